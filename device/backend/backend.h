@@ -1,0 +1,66 @@
+// The one small interface between the device and what shows it: the SDL
+// backend (a real window, input and sound) or the headless backend (no window,
+// no sound device, for tests and demos). Chosen once at device start.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <device/options.h>
+
+namespace device {
+
+struct PixelView {
+  uint8_t* pixels = nullptr;
+  int width = 0;
+  int height = 0;
+  int pitch = 0;         // bytes per row
+  int bitsPerPixel = 16; // 16: RGB565, 32: XRGB8888
+};
+
+// The device mixer, as a sound backend sees it. render() fills `frames`
+// stereo frames of 16-bit samples at 44.1 kHz; it may be called on the sound
+// device's own thread and never allocates.
+class AudioSource {
+ public:
+  virtual void render(int16_t* interleaved, int frames) = 0;
+
+ protected:
+  ~AudioSource() = default;
+};
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  virtual const char* name() const = 0;
+  // Opens the window (or nothing, headless) for the device screen.
+  virtual bool open(const Options& options, std::string& error) = 0;
+  virtual void close() = 0;
+  // Turns waiting window-system events into device input. Never blocks.
+  virtual void pollEvents() = 0;
+  // Idle: waits at most `ms` for a window-system event.
+  virtual void waitEvents(uint32_t ms) = 0;
+  // Shows the device screen.
+  virtual void present(const PixelView& screen) = 0;
+  // A modal message box. Returns false when it could not be shown (no
+  // display); the device then falls back to the headless behaviour.
+  virtual bool messageBox(std::string_view caption, std::string_view text) = 0;
+  virtual void setTitle(std::string_view) {}
+  virtual void setIcon(const std::string& /*pngPath*/) {}
+  virtual void raiseWindow() {}
+  virtual void setLed(int /*led*/, bool /*on*/) {}
+  // Sound output: true when a sound device pulls from `source`; false leaves
+  // the device on its silent output paced by the device clock.
+  virtual bool openAudio(AudioSource* /*source*/) { return false; }
+  virtual void closeAudio() {}
+};
+
+std::unique_ptr<Backend> makeSdlBackend();
+std::unique_ptr<Backend> makeHeadlessBackend();
+
+// The running device's backend.
+Backend& backend();
+
+}  // namespace device

@@ -1,0 +1,60 @@
+// The device's start options (the command line of the emulated device, see
+// `--help`), and starting and stopping the device inside a process. A program
+// gets the device started by the process entry; a unit test starts one itself
+// with device::testing::Session.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace device {
+
+enum class ClockMode { Real, Virtual };
+enum class AudioMode { Auto, None };
+
+struct Screenshot {
+  uint32_t atMs = 0;  // device time
+  std::string file;   // PNG
+};
+
+struct Options {
+  int screenWidth = 480;
+  int screenHeight = 800;
+  int depth = 16;            // 16: RGB565, 32: XRGB8888
+  double zoom = 0;           // 0: fit the desktop, at most 1
+  bool headless = false;
+  ClockMode clock = ClockMode::Real;  // Virtual by default when headless
+  bool clockGiven = false;   // --clock was on the command line
+  uint32_t clockStep = 16;   // ms per presented frame on the virtual clock
+  uint32_t tickStart = 0;
+  std::string inputFile;
+  bool untilGiven = false;
+  uint32_t untilMs = 0;
+  std::vector<Screenshot> screenshots;
+  std::string traceFile;
+  AudioMode audio = AudioMode::Auto;
+  bool vsync = true;
+  std::string deviceHome;    // empty: $XDG_STATE_HOME/beatwick-device
+};
+
+// Parses the device's own options. On a bad option or value, returns false
+// with one line in `error` (the caller prints it with the usage, status 2).
+// `--help` sets `helpRequested`.
+struct ParseResult {
+  bool ok = true;
+  bool helpRequested = false;
+  std::string error;
+  Options options;
+};
+ParseResult parseOptions(int argc, const char* const* argv);
+const char* usageText();
+
+// Starts the device: backend, clock, input script, trace. Returns false with
+// a one-line reason in `error` (for example a malformed input script line).
+bool start(const Options& options, std::string& error);
+// Ends the device: closes the window and sound device, flushes the trace.
+void stop();
+const Options& options();
+
+}  // namespace device

@@ -1,0 +1,19 @@
+// The device screen: the framebuffer the backend shows, in the display's
+// pixel format. The primary display surface draws straight into it.
+#pragma once
+
+#include <string>
+
+#include "backend/backend.h"
+
+namespace device {
+
+PixelView screen();
+// The primary surface changed: show it, and on the virtual clock step time.
+void presentScreen();
+bool savePng(const PixelView& pixels, const std::string& file);
+
+// The device home folder (registry, volume, running windows).
+const std::string& home();
+
+}  // namespace device

@@ -1,0 +1,33 @@
+// Recording device calls for the trace and making calls fail on request
+// (the device side of device/testing.h). Every public device call goes
+// through here: `if (auto f = fault("Blt")) return trace(...)` and so on.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <device/types.h>
+
+namespace device {
+
+// True while a trace is recorded (in memory or to --trace FILE); callers
+// skip building their argument text otherwise.
+bool tracing();
+// Records `<ms> <function>(<arguments>) -> <result>`.
+void traceCall(std::string_view function, std::string_view arguments, std::string_view result);
+
+// The injected result for this call of `function`, if a test asked for one.
+std::optional<int64_t> fault(std::string_view function);
+
+// Formatting of trace arguments.
+std::string hex(uint64_t value);                 // 0x1F
+std::string quoted(const wchar_t* text);         // "text" (UTF-8), or NULL
+std::string quoted(std::string_view text);
+std::string hresult(HRESULT value);              // 0x887600E6 or 0x0
+std::string boolText(BOOL value);                // TRUE / FALSE
+std::string utf8(const wchar_t* text);
+std::wstring wide(std::string_view utf8Text);
+
+}  // namespace device

@@ -1,0 +1,275 @@
+// The note kinds: start position from the tick, motion and perspective
+// spread, head drawing from the two halves of the note images, and the
+// touch operations with their points, flash colours and results.
+#include "notes.h"
+
+#include <kelvara.h>
+
+#include "game.h"
+#include "stage.h"
+
+namespace {
+
+constexpr double kSpeed = 0.092;  // layout units per ms
+constexpr int kLeadTime = 750;
+constexpr int kStartLine = 306;
+constexpr int kTop = 90;
+constexpr int kBottom = 320;
+constexpr int kHitZoneTop = 246;
+constexpr int kHitZoneBottom = 276;
+constexpr double kSpread = 88.0 / 230.0;
+constexpr double kGrowth = 60.0 / 230.0;
+constexpr int kMaxHeadSize = 60;
+constexpr double kCentre = 120.0;
+constexpr int kCentreUnits = 120;
+
+// Flash colours of the hits (see drawHitAnimation).
+constexpr int kGreen = 0;
+constexpr int kRed = 1;
+constexpr int kBlue = 2;
+constexpr int kRedGreen = 3;
+constexpr int kBlueGreen = 4;
+constexpr int kRedBlue = 5;
+
+double top() {
+  return gStage->yOffset + kTop;
+}
+
+// One head: the single look (left half of the image) or the chord look
+// (right half), drawn as a square of `size` pixels.
+void drawHead(DDImage* image, bool chordLook, int left, int topEdge, int size) {
+  if (!image) return;
+  int width = image->getWidth();
+  int half = width / 2;
+  image->draw(chordLook ? half : 0, 0, chordLook ? width : half, image->getHeight(), left, topEdge, size,
+              size);
+}
+
+int topPixel(double y) {
+  return static_cast<int>(gStage->scale * y);
+}
+// Left edge of a left head whose right edge is x.
+int leftHeadPixel(double x, int size) {
+  return static_cast<int>((x - size) * gStage->scale);
+}
+int rightHeadPixel(double x) {
+  return static_cast<int>(gStage->scale * x);
+}
+int middleHeadPixel(int size) {
+  return (kCentreUnits - size / 2) * gStage->scale;
+}
+
+}  // namespace
+
+Note::Note(int tick) : tick(tick), x(kCentre) {
+  // 64 bits so that ticks near the 32-bit limits do not wrap.
+  int64_t lead = int64_t{-kLeadTime} - tick;
+  y = static_cast<double>(lead) * kSpeed + static_cast<double>(gStage->yOffset + kStartLine);
+}
+
+void Note::advance(uint32_t elapsedMs) {
+  y = y + static_cast<double>(elapsedMs) * kSpeed;
+}
+
+int Note::position() const {
+  if (y < top()) return -1;
+  if (y > gStage->yOffset + kBottom) return 1;
+  return 0;
+}
+
+bool Note::belowTop() const {
+  return y > top();
+}
+double Note::leftHeadX() const {
+  return kCentre - (y - top()) * kSpread;
+}
+double Note::rightHeadX() const {
+  return (y - top()) * kSpread + kCentre;
+}
+
+bool Note::visible() const {
+  return y > top() && y <= gStage->yOffset + kBottom;
+}
+
+int Note::headSize() const {
+  int size = static_cast<int>((y - top()) * kGrowth);
+  return size > kMaxHeadSize ? kMaxHeadSize : size;
+}
+
+JudgeResult Note::judge(int points, int kind, JudgeResult hit) {
+  if (y > gStage->yOffset + kHitZoneBottom) return NoHit;
+  if (y < gStage->yOffset + kHitZoneTop) return Early;
+  Game* game = gStage->game;
+  game->addScore(points);
+  game->setHitKind(kind);
+  return hit;
+}
+
+int Note::update(uint32_t elapsedMs) {
+  advance(elapsedMs);
+  x = kCentre;
+  return position();
+}
+
+void Note::draw() {
+  if (!visible()) return;
+  int size = headSize();
+  // Only the single middle note evens its size, so that it sits centred.
+  if (size % 2 != 0) size += 1;
+  drawHead(gStage->middleNote, false, middleHeadPixel(size), topPixel(y), size * gStage->scale);
+}
+
+JudgeResult Note::touchLeft() {
+  return NoHit;
+}
+JudgeResult Note::touchMiddle() {
+  return judge(1, kRed, SingleHit);
+}
+JudgeResult Note::touchRight() {
+  return NoHit;
+}
+JudgeResult Note::touchLeftChord() {
+  return NoHit;
+}
+JudgeResult Note::touchRightChord() {
+  return NoHit;
+}
+bool Note::isAfter(int other) {
+  return tick > other;
+}
+int Note::getTick() {
+  return tick;
+}
+
+int LeftNote::update(uint32_t elapsedMs) {
+  advance(elapsedMs);
+  if (belowTop()) x = leftHeadX();
+  return position();
+}
+
+void LeftNote::draw() {
+  if (!visible()) return;
+  int size = headSize();
+  drawHead(gStage->leftNote, false, leftHeadPixel(x, size), topPixel(y), size * gStage->scale);
+}
+
+JudgeResult LeftNote::touchLeft() {
+  return judge(1, kGreen, SingleHit);
+}
+JudgeResult LeftNote::touchMiddle() {
+  return NoHit;
+}
+
+int RightNote::update(uint32_t elapsedMs) {
+  advance(elapsedMs);
+  if (belowTop()) x = rightHeadX();
+  return position();
+}
+
+void RightNote::draw() {
+  if (!visible()) return;
+  int size = headSize();
+  drawHead(gStage->rightNote, false, rightHeadPixel(x), topPixel(y), size * gStage->scale);
+}
+
+JudgeResult RightNote::touchMiddle() {
+  return NoHit;
+}
+JudgeResult RightNote::touchRight() {
+  return judge(1, kBlue, SingleHit);
+}
+
+int LeftChordNote::update(uint32_t elapsedMs) {
+  advance(elapsedMs);
+  if (belowTop()) x = leftHeadX();
+  return position();
+}
+
+void LeftChordNote::draw() {
+  if (!visible()) return;
+  int size = headSize();
+  int pixels = size * gStage->scale;
+  drawHead(gStage->leftNote, true, leftHeadPixel(x, size), topPixel(y), pixels);
+  drawHead(gStage->middleNote, true, middleHeadPixel(size), topPixel(y), pixels);
+}
+
+JudgeResult LeftChordNote::touchLeft() {
+  return judge(1, kGreen, PartialChord);
+}
+JudgeResult LeftChordNote::touchMiddle() {
+  return judge(1, kRed, PartialChord);
+}
+JudgeResult LeftChordNote::touchLeftChord() {
+  return judge(2, kRedGreen, FullChord);
+}
+
+int RightChordNote::update(uint32_t elapsedMs) {
+  advance(elapsedMs);
+  if (belowTop()) x = rightHeadX();
+  return position();
+}
+
+void RightChordNote::draw() {
+  if (!visible()) return;
+  int size = headSize();
+  int pixels = size * gStage->scale;
+  drawHead(gStage->rightNote, true, rightHeadPixel(x), topPixel(y), pixels);
+  drawHead(gStage->middleNote, true, middleHeadPixel(size), topPixel(y), pixels);
+}
+
+JudgeResult RightChordNote::touchMiddle() {
+  return judge(1, kRed, PartialChord);
+}
+JudgeResult RightChordNote::touchRight() {
+  return judge(1, kBlue, PartialChord);
+}
+JudgeResult RightChordNote::touchRightChord() {
+  return judge(2, kRedBlue, FullChord);
+}
+
+int OuterChordNote::update(uint32_t elapsedMs) {
+  advance(elapsedMs);
+  if (belowTop()) {
+    x = leftHeadX();
+    rightX = rightHeadX();
+  }
+  return position();
+}
+
+void OuterChordNote::draw() {
+  if (!visible()) return;
+  int size = headSize();
+  int pixels = size * gStage->scale;
+  drawHead(gStage->leftNote, true, leftHeadPixel(x, size), topPixel(y), pixels);
+  drawHead(gStage->rightNote, true, rightHeadPixel(rightX), topPixel(y), pixels);
+}
+
+JudgeResult OuterChordNote::touchLeft() {
+  return judge(1, kGreen, PartialChord);
+}
+JudgeResult OuterChordNote::touchMiddle() {
+  return judge(2, kBlueGreen, FullChord);
+}
+JudgeResult OuterChordNote::touchRight() {
+  return judge(1, kBlue, PartialChord);
+}
+
+Note* createNote(NoteKind kind, int tick) {
+  switch (kind) {
+    case NoteKind::Middle:
+      return new Note(tick);
+    case NoteKind::Left:
+      return new LeftNote(tick);
+    case NoteKind::Right:
+      return new RightNote(tick);
+    case NoteKind::LeftChord:
+      return new LeftChordNote(tick);
+    case NoteKind::RightChord:
+      return new RightChordNote(tick);
+    case NoteKind::OuterChord:
+      return new OuterChordNote(tick);
+    case NoteKind::None:
+      break;
+  }
+  return nullptr;
+}

@@ -85,14 +85,22 @@ class Game {
   uint32_t lastFrameTime = 0;
   DSSound* music = nullptr;
 
+  // False when the display could not be set up: nothing is drawn and the
+  // entry ends the program.
+  bool hasDisplay() const { return displayReady; }
+
  private:
   void pause();
+  // returnToMenu after the music has been stopped.
+  void leaveTrack();
   void drawMenu(uint32_t dt);
   void drawCredits();
   // The start menu's touch-up; false when the Game no longer exists.
   bool onMenuTouchUp(int x, int y);
   void countDownLed(uint32_t dt);
   void drawFrameRate(uint32_t dt);
+
+  bool displayReady = false;
 };
 
 // The frame-rate counter's value for a frame of dt milliseconds.

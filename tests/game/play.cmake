@@ -1,0 +1,6 @@
+# Gameplay: the chart reader on its own, and the note, judging, score and
+# playfield tests against a headless device.
+beatwick_add_test(NAME chart_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/chart_test.cpp ${PROJECT_SOURCE_DIR}/game/chart.cpp
+  LABELS game)
+target_include_directories(chart_test PRIVATE ${PROJECT_SOURCE_DIR}/game)

@@ -4,10 +4,7 @@
 #pragma once
 
 #include <device/types.h>
-
-inline constexpr int SW_HIDE = 0;
-inline constexpr int SW_SHOWNORMAL = 1;
-inline constexpr int SW_SHOW = 5;
+#include <device/window.h>  // SW_SHOW
 
 inline constexpr DWORD SEE_MASK_FLAG_NO_UI = 0x00000400;  // the device never shows error UI anyway
 

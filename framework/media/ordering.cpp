@@ -2,6 +2,8 @@
 // the names that carry a three-character extension after all the others.
 #include <cwchar>
 
+#include <device/contacts.h>
+#include <device/oleauto.h>
 #include <kelvara.h>
 
 namespace {
@@ -13,7 +15,23 @@ bool hasExtension(const wchar_t* name) {
   return length >= 4 && name[length - 4] == L'.';
 }
 
+// A contact's birthday as a SYSTEMTIME. One that cannot be read or converted
+// stays all zero: month 0, before every real month.
+SYSTEMTIME annualDate(IContact* contact) {
+  SYSTEMTIME date{};
+  DATE birthday = 0;
+  if (contact == nullptr || FAILED(contact->get_Birthday(&birthday))) return date;
+  if (!VariantTimeToSystemTime(birthday, &date)) date = SYSTEMTIME{};
+  return date;
+}
+
 }  // namespace
+
+bool contactBefore(IContact* a, IContact* b) {
+  const SYSTEMTIME aDate = annualDate(a);
+  const SYSTEMTIME bDate = annualDate(b);
+  return BeforeInYear(&aDate, &bDate);
+}
 
 bool stringBefore(const wchar_t* a, const wchar_t* b) {
   const bool aHas = hasExtension(a);

@@ -1,0 +1,101 @@
+# Derives the chart of a piece from its score: melody onsets become single
+# notes whose lane follows the melody's contour, the chorus adds the bells'
+# off-notes and chords on the downbeats. Writes the chart text.
+
+# A note is in the middle of its hit zone this long after its tick.
+HIT_CENTRE_MS = 261
+LANES = "LMR"
+CHORD_FOR_LANE = {0: "<", 1: "v", 2: ">"}
+DENSE = ("chorus", "final")
+
+
+def start_lane(pitch):
+    if pitch < 69:  # below A4
+        return 0
+    return 1 if pitch < 76 else 2  # E5 and up on the right
+
+
+def contour_lane(lane, delta):
+    if delta == 0:
+        return lane
+    step = 2 if abs(delta) >= 7 else 1
+    return max(0, min(2, lane + (step if delta > 0 else -step)))
+
+
+def melody_events(score):
+    """{beat: lane} for every melody onset (the doubled octave is skipped)."""
+    events = {}
+    lane, previous, section = 1, None, None
+    for tone in sorted(score.melody, key=lambda t: (t.beat, t.pitch)):
+        if tone.beat in events:
+            continue
+        current = score.section_at(tone.beat)
+        if current is not section or previous is None:
+            lane = start_lane(tone.pitch)
+        else:
+            lane = contour_lane(lane, tone.pitch - previous)
+        section, previous = current, tone.pitch
+        events[tone.beat] = lane
+    return events
+
+
+def intro_events(score, section):
+    """One note a beat on the bells, the lane by where the arpeggio is."""
+    events = {}
+    first, last = 4 * section.bar, 4 * (section.bar + section.bars)
+    on_beat = [t for t in score.arp if first <= t.beat < last and t.beat == int(t.beat)]
+    for tone in on_beat:
+        events[tone.beat] = [0, 2, 1, 2][int(tone.beat) % 4]
+    return events
+
+
+def chart_events(score):
+    """[(beat, letter, section)] in time order."""
+    melody = melody_events(score)
+    out = []
+    for section in score.sections:
+        first, last = 4 * section.bar, 4 * (section.bar + section.bars)
+        if section.style == "intro":
+            notes = intro_events(score, section)
+        else:
+            notes = {b: lane for b, lane in melody.items() if first <= b < last}
+        letters = {b: LANES[lane] for b, lane in notes.items()}
+        if section.style in DENSE:
+            add_fillers(notes, letters, first, last)
+        if section.style in DENSE + ("bridge",):
+            for bar_beat in range(first, last, 4):
+                if bar_beat in notes:
+                    letters[bar_beat] = CHORD_FOR_LANE[notes[bar_beat]]
+            letters[first] = "v"
+        out += [(b, letters[b], section) for b in sorted(letters)]
+    return out
+
+
+def add_fillers(notes, letters, first, last):
+    """Every free eighth of a bar gets a note, away from the melody's lane."""
+    lane, side = 1, 0
+    for i in range(int((last - first) * 2)):
+        beat = first + i * 0.5
+        if beat in notes:
+            lane = notes[beat]
+            continue
+        if lane == 1:
+            side = 2 - side
+            filler = side
+        else:
+            filler = 2 - lane
+        letters[beat] = LANES[filler]
+
+
+def chart_text(score, title):
+    lines = [f"# {title}: {score.bpm:g} BPM, {score.bars} bars, charted from the score by tools/make-assets.",
+             f"# Each tick is its beat's time minus {HIT_CENTRE_MS} ms, when the note is mid-zone on the beat."]
+    section = None
+    for beat, letter, current in chart_events(score):
+        if current is not section:
+            section = current
+            lines.append("")
+            lines.append(f"# {section.name} (bars {section.bar + 1}-{section.bar + section.bars})")
+        tick = int(round(score.ms(beat))) - HIT_CENTRE_MS
+        lines.append(f"{letter} {tick}")
+    return "\n".join(lines) + "\n"

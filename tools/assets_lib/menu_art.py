@@ -1,0 +1,87 @@
+# The start menu pictures: the night-road background with the game's name,
+# the three neon buttons and their pressed looks, and the program's icon.
+import numpy as np
+
+from . import paint
+from .playfield_art import H, W
+
+BUTTON_W, BUTTON_H = 372, 98
+MENU_OFFSET = 60  # the menu's own offset in units on a 3:5 screen
+HORIZON = 660
+
+
+def start_menu():
+    x, y = paint.grid(H, W)
+    rgb = paint.vertical(H, W, (8, 6, 30), (60, 24, 80))
+    sun = paint.disc(H, W, W / 2, HORIZON, 120)
+    stripes = ((HORIZON - y) % 22 > 5 + (HORIZON - y) / 30).astype(float)
+    sun_colour = paint.vertical(H, W, (255, 220, 120), (255, 60, 130))
+    rgb = paint.over(rgb, sun_colour, sun * stripes * (y < HORIZON) * 0.75)
+    rgb += paint.stars(H, W, 160, seed=3, max_y=HORIZON - 140)[..., None] * np.array([230, 230, 255])
+    # the three lanes run from the horizon down to the player
+    d = np.clip(y - HORIZON, 0, None)
+    ground = y >= HORIZON
+    rgb = np.where(ground[..., None], np.array([14, 12, 30.0]) + d[..., None] * 0.1, rgb)
+    for i, colour in enumerate(paint.LANE_COLOURS):
+        centre = W / 2 + (i - 1) * d * 1.35
+        for edge in (-1, 1):
+            line = ground & (np.abs(x - (centre + edge * d * 0.42)) < 0.6 + d / 90)
+            rgb = paint.over(rgb, colour, line * 0.9)
+    rgb = paint.over(rgb, (255, 150, 200), (np.abs(y - HORIZON) < 1.2) * 0.9)
+    return title(rgb + 0.8 * paint.box_blur(np.clip(rgb - 130, 0, None), 4))
+
+
+def title(rgb):
+    """The name in neon over a soft glow, above the buttons."""
+    cy = 200
+    halo = paint.text_mask(H, W, "BEATWICK", 70, W / 2, cy, stroke=6)
+    rgb = rgb + paint.box_blur(halo, 8)[..., None] * np.array([255, 60, 160]) * 0.9
+    outline = paint.text_mask(H, W, "BEATWICK", 70, W / 2, cy, stroke=3)
+    rgb = paint.over(rgb, (255, 70, 170), outline)
+    face = paint.text_mask(H, W, "BEATWICK", 70, W / 2, cy)
+    fill = paint.vertical(H, W, (255, 255, 255), (255, 180, 120))
+    rgb = paint.over(rgb, fill, face)
+    tag = paint.text_mask(H, W, "TAP THE LANES ON THE BEAT", 17, W / 2, cy + 58)
+    return paint.over(rgb, (170, 220, 255), tag * 0.9)
+
+
+def button(label, pressed):
+    h, w = BUTTON_H, BUTTON_W
+    outer = paint.rounded_box(h, w, 1, 1, w - 1, h - 1, 26)
+    inner = paint.rounded_box(h, w, 6, 6, w - 6, h - 6, 21)
+    if pressed:
+        body = paint.vertical(h, w, (200, 40, 140), (90, 20, 110))
+        rim = np.array([255, 230, 120.0])
+    else:
+        body = paint.vertical(h, w, (40, 60, 150), (16, 20, 70))
+        rim = np.array([90, 220, 255.0])
+    rgb = paint.over(body, rim, np.clip(outer - inner, 0, 1))
+    if not pressed:
+        gloss = paint.rounded_box(h, w, 12, 9, w - 12, h / 2, 16)
+        rgb = paint.over(rgb, (255, 255, 255), gloss * 0.16)
+    shift = 2 if pressed else 0
+    shadow = paint.text_mask(h, w, label, 44, w / 2 + 2 + shift, h / 2 + 3 + shift)
+    rgb = paint.over(rgb, (10, 10, 40), shadow * 0.8 * inner)
+    face = paint.text_mask(h, w, label, 44, w / 2 + shift, h / 2 + shift)
+    rgb = paint.over(rgb, (255, 255, 255) if not pressed else (255, 245, 200), face * inner)
+    return paint.keyed(rgb, outer)
+
+
+def icon():
+    """64 x 64 RGBA: a dark rounded tile, three lanes and a note."""
+    s = 64
+    x, y = paint.grid(s, s)
+    tile = paint.rounded_box(s, s, 0, 0, s, s, 13)
+    rgb = paint.vertical(s, s, (20, 14, 60), (60, 24, 90))
+    d = np.clip(y - 10, 0, None)
+    for i, colour in enumerate(paint.LANE_COLOURS):
+        centre = 32 + (i - 1) * d * 0.55
+        line = (y > 10) & (np.abs(x - centre) < 0.8 + d * 0.12)
+        rgb = paint.over(rgb, colour, line * 0.85)
+    ball = paint.disc(s, s, 32, 42, 11)
+    rgb = paint.over(rgb, paint.RED, ball)
+    rgb = paint.over(rgb, (255, 255, 255), paint.disc(s, s, 28.5, 38.5, 3.5) * 0.9)
+    rgba = np.zeros((s, s, 4), dtype=np.uint8)
+    rgba[..., :3] = paint.to_u8(rgb)
+    rgba[..., 3] = paint.to_u8(tile * 255)
+    return rgba

@@ -16,8 +16,8 @@ struct PixelView {
   uint8_t* pixels = nullptr;
   int width = 0;
   int height = 0;
-  int pitch = 0;         // bytes per row
-  int bitsPerPixel = 16; // 16: RGB565, 32: XRGB8888
+  int pitch = 0;          // bytes per row
+  int bitsPerPixel = 16;  // 16: RGB565, 32: XRGB8888
 };
 
 // The device mixer, as a sound backend sees it. render() fills `frames`
@@ -47,7 +47,12 @@ class Backend {
   // A modal message box. Returns false when it could not be shown (no
   // display); the device then falls back to the headless behaviour.
   virtual bool messageBox(std::string_view caption, std::string_view text) = 0;
+  // Wakes waitEvents early; safe from any thread.
+  virtual void wake() {}
   virtual void setTitle(std::string_view) {}
+  // The program's top-level window appears or goes.
+  virtual void showWindow(bool /*shown*/) {}
+  virtual void showCursor(bool /*shown*/) {}
   virtual void setIcon(const std::string& /*pngPath*/) {}
   virtual void raiseWindow() {}
   virtual void setLed(int /*led*/, bool /*on*/) {}

@@ -1,3 +1,39 @@
+// Files and formatted text: the program's wide-character paths opened on
+// Linux, and a wsprintfW-style formatter that never writes past its buffer.
 #pragma once
 
+#include <cstdarg>
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
 #include <device/types.h>
+
+// Opens a wide-character path with a wide mode (L"r", L"w", L"rb" ...). A
+// backslash is read as a slash (a doubled separator is harmless) and the path
+// is passed on as UTF-8. The C library's wide-character stream functions
+// work on the returned stream. Null when the file cannot be opened.
+FILE* _wfopen(const wchar_t* path, const wchar_t* mode);
+
+// Formats into `buffer` of `size` wide characters with the platform's rules:
+// %s and %ls take a wide string, %hs and %S a narrow one, %c a wide
+// character, %d %i %u %x %X (with l or h) integers, with flags - 0 + space #,
+// width and precision (also *). No floating point. The result is always
+// zero-terminated and cut to size - 1 characters; returns the characters
+// written without the terminator (0 for a null buffer or size 0). A null
+// string argument is written as (null).
+int wvnsprintfW(LPWSTR buffer, int size, LPCWSTR format, va_list arguments);
+int wnsprintfW(LPWSTR buffer, int size, LPCWSTR format, ...);
+
+// The platform's wsprintfW, bounded by the array it is given.
+template <size_t N, typename... Arguments>
+int wsprintfW(wchar_t (&buffer)[N], LPCWSTR format, Arguments... arguments) {
+  static_assert(N <= 0x7FFFFFFF, "buffer too large");
+  return wnsprintfW(buffer, static_cast<int>(N), format, arguments...);
+}
+
+namespace device {
+// The Linux path of a program's wide path (`\` read as `/`, UTF-8), for the
+// device services that open files themselves.
+std::string nativePath(const wchar_t* path);
+}  // namespace device

@@ -21,12 +21,12 @@ struct Screenshot {
 struct Options {
   int screenWidth = 480;
   int screenHeight = 800;
-  int depth = 16;            // 16: RGB565, 32: XRGB8888
-  double zoom = 0;           // 0: fit the desktop, at most 1
+  int depth = 16;   // 16: RGB565, 32: XRGB8888
+  double zoom = 0;  // 0: fit the desktop, at most 1
   bool headless = false;
   ClockMode clock = ClockMode::Real;  // Virtual by default when headless
-  bool clockGiven = false;   // --clock was on the command line
-  uint32_t clockStep = 16;   // ms per presented frame on the virtual clock
+  bool clockGiven = false;            // --clock was on the command line
+  uint32_t clockStep = 16;            // ms per presented frame on the virtual clock
   uint32_t tickStart = 0;
   std::string inputFile;
   bool untilGiven = false;
@@ -35,7 +35,8 @@ struct Options {
   std::string traceFile;
   AudioMode audio = AudioMode::Auto;
   bool vsync = true;
-  std::string deviceHome;    // empty: $XDG_STATE_HOME/beatwick-device
+  std::string deviceHome;                     // empty: $XDG_STATE_HOME/beatwick-device
+  std::vector<std::string> programArguments;  // after `--`: the program's command line
 };
 
 // Parses the device's own options. On a bad option or value, returns false

@@ -41,7 +41,8 @@ void setModuleFileName(const std::wstring& path);
 // device home in a temporary folder that is removed afterwards.
 class Session {
  public:
-  explicit Session(Options options = headlessOptions());
+  Session();
+  explicit Session(Options options);
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;

@@ -8,6 +8,9 @@
 
 namespace device::clock {
 
+// Starts the clock at 0: real, or virtual with `step` ms per presented frame.
+void start(bool isVirtual, uint32_t step);
+
 // Device milliseconds since start (32 bits, wrapping); GetTickCount adds
 // --tick-start to it.
 uint32_t now();
@@ -24,6 +27,8 @@ bool isVirtual();
 // A moment something will happen (a scripted event, a screenshot, --until):
 // an idle virtual clock jumps there.
 void schedule(uint32_t atMs);
+// Milliseconds from now to the next scheduled moment; -1 when none is due.
+int64_t untilNextScheduled();
 
 // Called with the new time whenever the clock moves, on the program's thread.
 using Listener = std::function<void(uint32_t nowMs)>;

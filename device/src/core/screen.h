@@ -2,6 +2,7 @@
 // pixel format. The primary display surface draws straight into it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "backend/backend.h"
@@ -12,6 +13,8 @@ PixelView screen();
 // The primary surface changed: show it, and on the virtual clock step time.
 void presentScreen();
 bool savePng(const PixelView& pixels, const std::string& file);
+// How many frames were presented since start (the idle test of the queue).
+uint64_t presentCount();
 
 // The device home folder (registry, volume, running windows).
 const std::string& home();

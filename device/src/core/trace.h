@@ -22,12 +22,16 @@ void traceCall(std::string_view function, std::string_view arguments, std::strin
 std::optional<int64_t> fault(std::string_view function);
 
 // Formatting of trace arguments.
-std::string hex(uint64_t value);                 // 0x1F
-std::string quoted(const wchar_t* text);         // "text" (UTF-8), or NULL
+std::string hex(uint64_t value);          // 0x1F
+std::string quoted(const wchar_t* text);  // "text" (UTF-8), or NULL
 std::string quoted(std::string_view text);
-std::string hresult(HRESULT value);              // 0x887600E6 or 0x0
-std::string boolText(BOOL value);                // TRUE / FALSE
+std::string hresult(HRESULT value);  // 0x887600E6 or 0x0
+std::string boolText(BOOL value);    // TRUE / FALSE
 std::string utf8(const wchar_t* text);
 std::wstring wide(std::string_view utf8Text);
+
+// --trace FILE: every recorded line also goes to the file, line by line.
+bool openTraceFile(const std::string& path, std::string& error);
+void closeTraceFile();
 
 }  // namespace device

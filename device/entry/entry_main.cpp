@@ -1,0 +1,38 @@
+// The process entry of a device program: parses the device's options,
+// starts the device and hands over to the program's WinMain.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <device/options.h>
+#include <device/window.h>
+
+struct DeviceInstance {};
+
+int main(int argc, char** argv) {
+  device::ParseResult parsed = device::parseOptions(argc, argv);
+  if (!parsed.ok) {
+    std::fprintf(stderr, "%s: %s\n%s", argv[0], parsed.error.c_str(), device::usageText());
+    return 2;
+  }
+  if (parsed.helpRequested) {
+    std::fputs(device::usageText(), stdout);
+    return 0;
+  }
+  std::string error;
+  if (!device::start(parsed.options, error)) {
+    std::fprintf(stderr, "%s: %s\n", argv[0], error.c_str());
+    return 2;
+  }
+  std::string commandLine;
+  for (const std::string& argument : parsed.options.programArguments)
+    commandLine += (commandLine.empty() ? "" : " ") + argument;
+  // device::start set a UTF-8 character type, so this reads UTF-8.
+  std::wstring wideLine(commandLine.size() + 1, L'\0');
+  size_t length = std::mbstowcs(wideLine.data(), commandLine.c_str(), wideLine.size());
+  wideLine.resize(length == static_cast<size_t>(-1) ? 0 : length);
+  static DeviceInstance instance;
+  int result = WinMain(&instance, nullptr, wideLine.data(), SW_SHOW);
+  device::stop();
+  return result;
+}

@@ -1,0 +1,158 @@
+// Starting and stopping the device: options, clock, device home, trace,
+// backend, and the timed work (scripted input, screenshots, --until).
+#include <clocale>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <device/options.h>
+
+#include "backend/backend.h"
+#include "core/clock.h"
+#include "core/device_state.h"
+#include "core/input_script.h"
+#include "core/screen.h"
+#include "core/trace.h"
+
+namespace device {
+namespace {
+
+struct DeviceState {
+  bool running = false;
+  Options options;
+  std::string home;
+  std::unique_ptr<Backend> backend;
+  std::unique_ptr<Backend> fallback;  // backend() before start: headless
+  std::vector<ScriptEvent> script;
+  size_t nextEvent = 0;
+  size_t nextScreenshot = 0;
+  bool untilDone = false;
+  int listener = 0;
+};
+
+DeviceState& state() {
+  static DeviceState instance;
+  return instance;
+}
+
+std::string defaultHome() {
+  if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg && *xdg)
+    return std::string(xdg) + "/beatwick-device";
+  if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.local/state/beatwick-device";
+  return "/tmp/beatwick-device";
+}
+
+bool readFile(const std::string& path, std::string& text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream all;
+  all << in.rdbuf();
+  text = all.str();
+  return true;
+}
+
+// Runs whenever the clock moves: everything whose time has come happens now.
+void onClock(uint32_t nowMs) {
+  DeviceState& s = state();
+  while (s.nextEvent < s.script.size() && s.script[s.nextEvent].atMs <= nowMs)
+    pushInput(s.script[s.nextEvent++].event);
+  auto& shots = s.options.screenshots;
+  while (s.nextScreenshot < shots.size() && shots[s.nextScreenshot].atMs <= nowMs) {
+    const Screenshot& shot = shots[s.nextScreenshot++];
+    bool ok = savePng(screen(), shot.file);
+    if (tracing()) traceCall("Screenshot", device::quoted(shot.file), boolText(ok));
+  }
+  if (s.options.untilGiven && !s.untilDone && s.options.untilMs <= nowMs) {
+    s.untilDone = true;
+    closeMainWindow();
+  }
+}
+
+void scheduleTimedWork(DeviceState& s) {
+  for (const ScriptEvent& e : s.script) clock::schedule(e.atMs);
+  std::stable_sort(s.options.screenshots.begin(), s.options.screenshots.end(),
+                   [](const Screenshot& a, const Screenshot& b) { return a.atMs < b.atMs; });
+  for (const Screenshot& shot : s.options.screenshots) clock::schedule(shot.atMs);
+  if (s.options.untilGiven) clock::schedule(s.options.untilMs);
+  s.listener = clock::addListener(onClock);
+}
+
+}  // namespace
+
+bool running() {
+  return state().running;
+}
+
+const Options& options() {
+  return state().options;
+}
+
+const std::string& home() {
+  return state().home;
+}
+
+Backend& backend() {
+  DeviceState& s = state();
+  if (s.backend) return *s.backend;
+  if (!s.fallback) s.fallback = makeHeadlessBackend();
+  return *s.fallback;
+}
+
+bool start(const Options& options, std::string& error) {
+  DeviceState& s = state();
+  if (s.running) stop();
+  s.options = options;
+  if (s.options.headless && !s.options.clockGiven) s.options.clock = ClockMode::Virtual;
+  s.script.clear();
+  s.nextEvent = s.nextScreenshot = 0;
+  s.untilDone = false;
+  // The program's wide streams write UTF-8 text.
+  if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "");
+
+  if (!s.options.inputFile.empty()) {
+    std::string text;
+    if (!readFile(s.options.inputFile, text)) {
+      error = "cannot read the input script " + s.options.inputFile;
+      return false;
+    }
+    if (!parseInputScript(text, s.script, error)) return false;
+  }
+  s.home = s.options.deviceHome.empty() ? defaultHome() : s.options.deviceHome;
+  std::error_code ec;
+  std::filesystem::create_directories(s.home, ec);
+  if (!std::filesystem::is_directory(s.home, ec)) {
+    error = "cannot create the device home " + s.home;
+    return false;
+  }
+  if (!s.options.traceFile.empty() && !openTraceFile(s.options.traceFile, error)) return false;
+
+  clock::start(s.options.clock == ClockMode::Virtual, s.options.clockStep);
+  createScreen(s.options.screenWidth, s.options.screenHeight, s.options.depth);
+  s.backend = s.options.headless ? makeHeadlessBackend() : makeSdlBackend();
+  if (!s.backend->open(s.options, error)) {
+    s.backend.reset();
+    closeTraceFile();
+    return false;
+  }
+  s.running = true;
+  startWindows();
+  scheduleTimedWork(s);
+  onClock(0);
+  return true;
+}
+
+void stop() {
+  DeviceState& s = state();
+  if (!s.running) return;
+  clock::removeListener(s.listener);
+  stopWindows();
+  resetCom();
+  s.backend->closeAudio();
+  s.backend->close();
+  s.backend.reset();
+  s.running = false;
+  closeTraceFile();
+}
+
+}  // namespace device

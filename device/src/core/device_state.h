@@ -1,0 +1,17 @@
+// The running device inside the device library: whether it runs, and the
+// start and stop steps of the services that keep per-run state.
+#pragma once
+
+namespace device {
+
+bool running();
+void createScreen(int width, int height, int depth);
+
+// Per-run state of the window manager and the single-instance registry.
+void startWindows();
+void stopWindows();
+// The --until moment: WM_CLOSE to the top-level window.
+void closeMainWindow();
+void resetCom();
+
+}  // namespace device

@@ -1,0 +1,102 @@
+// Parser of the --input script. It reads outside input, so every number is
+// range-checked and every line either parses whole or names its fault.
+#include "core/input_script.h"
+
+#include <charconv>
+
+namespace device {
+namespace {
+
+std::vector<std::string_view> words(std::string_view line) {
+  std::vector<std::string_view> out;
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+    size_t begin = i;
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
+    if (i > begin) out.push_back(line.substr(begin, i - begin));
+  }
+  return out;
+}
+
+bool number(std::string_view word, uint64_t max, uint64_t& value) {
+  if (word.empty() || word.size() > 20) return false;
+  auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
+  return ec == std::errc() && end == word.data() + word.size() && value <= max;
+}
+
+// Parses one line's words after the time; returns what is wrong, or empty.
+std::string parseEvent(const std::vector<std::string_view>& w, InputEvent& event) {
+  std::string_view verb = w[1];
+  if (verb == "down" || verb == "move" || verb == "up") {
+    if (w.size() != 4) return std::string(verb) + " takes X and Y";
+    uint64_t x = 0, y = 0;
+    if (!number(w[2], 65535, x) || !number(w[3], 65535, y))
+      return "bad point \"" + std::string(w[2]) + " " + std::string(w[3]) + "\"";
+    event.kind = verb == "down"   ? InputEvent::Kind::Down
+                 : verb == "move" ? InputEvent::Kind::Move
+                                  : InputEvent::Kind::Up;
+    event.x = static_cast<int>(x);
+    event.y = static_cast<int>(y);
+    return {};
+  }
+  if (verb == "key") {
+    uint64_t vk = 0;
+    if (w.size() != 3) return "key takes one virtual-key code";
+    if (!number(w[2], 255, vk) || vk == 0) return "bad virtual-key code \"" + std::string(w[2]) + "\"";
+    event.kind = InputEvent::Kind::Key;
+    event.key = static_cast<uint32_t>(vk);
+    return {};
+  }
+  if (verb == "focus") {
+    if (w.size() != 3 || (w[2] != "lost" && w[2] != "gained")) return "focus takes lost or gained";
+    event.kind = w[2] == "lost" ? InputEvent::Kind::FocusLost : InputEvent::Kind::FocusGained;
+    return {};
+  }
+  if (verb == "close") {
+    if (w.size() != 2) return "close takes nothing";
+    event.kind = InputEvent::Kind::Close;
+    return {};
+  }
+  return "unknown event \"" + std::string(verb) + "\"";
+}
+
+}  // namespace
+
+bool parseInputScript(std::string_view text, std::vector<ScriptEvent>& events, std::string& error) {
+  events.clear();
+  uint32_t last = 0;
+  size_t lineNumber = 0;
+  while (!text.empty()) {
+    ++lineNumber;
+    size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    line = line.substr(0, line.find('#'));
+    std::vector<std::string_view> w = words(line);
+    if (w.empty()) continue;
+    std::string fault;
+    uint64_t at = 0;
+    ScriptEvent event;
+    if (!number(w[0], UINT32_MAX, at)) {
+      fault = "bad time \"" + std::string(w[0]) + "\"";
+    } else if (w.size() < 2) {
+      fault = "missing event";
+    } else if (at < last) {
+      fault = "time " + std::to_string(at) + " goes back before " + std::to_string(last);
+    } else {
+      fault = parseEvent(w, event.event);
+    }
+    if (!fault.empty()) {
+      error = "input script line " + std::to_string(lineNumber) + ": " + fault;
+      events.clear();
+      return false;
+    }
+    event.atMs = static_cast<uint32_t>(at);
+    last = event.atMs;
+    events.push_back(event);
+  }
+  return true;
+}
+
+}  // namespace device

@@ -1,0 +1,173 @@
+// The device's command line: every option of the emulated device, each value
+// checked, a bad one named in one line.
+#include <device/options.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <string_view>
+
+namespace device {
+namespace {
+
+constexpr int kMaxScreenSide = 4096;
+
+bool unsignedValue(std::string_view text, uint64_t max, uint64_t& value) {
+  if (text.empty() || text.size() > 20) return false;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc() && end == text.data() + text.size() && value <= max;
+}
+
+bool parseScreen(std::string_view text, Options& o) {
+  size_t x = text.find('x');
+  if (x == std::string_view::npos) return false;
+  uint64_t w = 0, h = 0;
+  if (!unsignedValue(text.substr(0, x), kMaxScreenSide, w) ||
+      !unsignedValue(text.substr(x + 1), kMaxScreenSide, h))
+    return false;
+  if (w == 0 || h == 0) return false;
+  o.screenWidth = static_cast<int>(w);
+  o.screenHeight = static_cast<int>(h);
+  return true;
+}
+
+bool parseZoom(const std::string& text, Options& o) {
+  char* end = nullptr;
+  double zoom = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end != '\0' || !std::isfinite(zoom) || zoom <= 0 || zoom > 16) return false;
+  o.zoom = zoom;
+  return true;
+}
+
+bool parseClock(std::string_view text, Options& o) {
+  o.clockGiven = true;
+  if (text == "real") {
+    o.clock = ClockMode::Real;
+    return true;
+  }
+  if (text.substr(0, 7) != "virtual") return false;
+  o.clock = ClockMode::Virtual;
+  if (text.size() == 7) return true;
+  uint64_t step = 0;
+  if (text[7] != ':' || !unsignedValue(text.substr(8), 60000, step) || step == 0) return false;
+  o.clockStep = static_cast<uint32_t>(step);
+  return true;
+}
+
+bool parseScreenshot(std::string_view text, Options& o) {
+  size_t colon = text.find(':');
+  uint64_t at = 0;
+  if (colon == std::string_view::npos || !unsignedValue(text.substr(0, colon), UINT32_MAX, at)) return false;
+  std::string_view file = text.substr(colon + 1);
+  if (file.size() <= 4 || file.substr(file.size() - 4) != ".png") return false;
+  o.screenshots.push_back(Screenshot{static_cast<uint32_t>(at), std::string(file)});
+  return true;
+}
+
+// Applies one option with its value; returns what a good value looks like
+// when the value is bad.
+const char* applyValue(std::string_view name, const std::string& value, Options& o) {
+  uint64_t n = 0;
+  if (name == "--screen") return parseScreen(value, o) ? nullptr : "WxH, each 1 to 4096";
+  if (name == "--depth") {
+    if (value != "16" && value != "32") return "16 or 32";
+    o.depth = value == "16" ? 16 : 32;
+    return nullptr;
+  }
+  if (name == "--zoom") return parseZoom(value, o) ? nullptr : "a number above 0, at most 16";
+  if (name == "--clock")
+    return parseClock(value, o) ? nullptr : "real, virtual or virtual:STEP (1 to 60000 ms)";
+  if (name == "--tick-start" || name == "--until") {
+    if (!unsignedValue(value, UINT32_MAX, n)) return "milliseconds, 0 to 4294967295";
+    if (name == "--until") {
+      o.untilGiven = true;
+      o.untilMs = static_cast<uint32_t>(n);
+    } else {
+      o.tickStart = static_cast<uint32_t>(n);
+    }
+    return nullptr;
+  }
+  if (name == "--screenshot") return parseScreenshot(value, o) ? nullptr : "MS:FILE.png";
+  if (name == "--audio") {
+    if (value != "auto" && value != "none") return "auto or none";
+    o.audio = value == "auto" ? AudioMode::Auto : AudioMode::None;
+    return nullptr;
+  }
+  if (value.empty()) return "a non-empty value";
+  if (name == "--input") o.inputFile = value;
+  if (name == "--trace") o.traceFile = value;
+  if (name == "--device-home") o.deviceHome = value;
+  return nullptr;
+}
+
+bool takesValue(std::string_view name) {
+  for (const char* option : {"--screen", "--depth", "--zoom", "--clock", "--tick-start", "--input", "--until",
+                             "--screenshot", "--trace", "--audio", "--device-home"})
+    if (name == option) return true;
+  return false;
+}
+
+}  // namespace
+
+ParseResult parseOptions(int argc, const char* const* argv) {
+  ParseResult r;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (arg == "--") {
+      for (++i; i < argc; ++i) r.options.programArguments.emplace_back(argv[i]);
+      break;
+    }
+    if (arg == "--help" || arg == "-h") {
+      r.helpRequested = true;
+      continue;
+    }
+    if (arg == "--headless" || arg == "--no-vsync") {
+      (arg == "--headless" ? r.options.headless : r.options.vsync) = arg == "--headless";
+      continue;
+    }
+    std::string_view name = arg.substr(0, arg.find('='));
+    if (!takesValue(name)) {
+      r.ok = false;
+      r.error = "unknown option " + std::string(arg);
+      return r;
+    }
+    std::string value;
+    if (name.size() < arg.size()) {
+      value = std::string(arg.substr(name.size() + 1));
+    } else if (i + 1 < argc) {
+      value = argv[++i];
+    } else {
+      r.ok = false;
+      r.error = std::string(name) + " needs a value";
+      return r;
+    }
+    if (const char* expected = applyValue(name, value, r.options)) {
+      r.ok = false;
+      r.error = "bad value \"" + value + "\" for " + std::string(name) + ": expected " + expected;
+      return r;
+    }
+  }
+  if (r.options.headless && !r.options.clockGiven) r.options.clock = ClockMode::Virtual;
+  return r;
+}
+
+const char* usageText() {
+  return "usage: beatwick [device options] [-- program arguments]\n"
+         "  --screen WxH              device screen in pixels (480x800)\n"
+         "  --depth 16|32             display format: RGB565 or XRGB8888 (16)\n"
+         "  --zoom F                  window size = screen x F (fits the desktop, at most 1)\n"
+         "  --headless                no window and no sound device\n"
+         "  --clock real|virtual[:STEP]  tick source; virtual moves STEP ms (16) per frame\n"
+         "                            (real; virtual with --headless)\n"
+         "  --tick-start N            first GetTickCount value (0)\n"
+         "  --input FILE              scripted input, one timed event a line\n"
+         "  --until MS                send WM_CLOSE to the window at device time MS\n"
+         "  --screenshot MS:FILE.png  save the screen at device time MS (repeatable)\n"
+         "  --trace FILE              record the device calls to FILE\n"
+         "  --audio auto|none         sound device, or a silent output (auto)\n"
+         "  --no-vsync                present without waiting for the display\n"
+         "  --device-home DIR         persistent device state ($XDG_STATE_HOME/beatwick-device)\n"
+         "  --help                    this text\n";
+}
+
+}  // namespace device

@@ -1,0 +1,56 @@
+// The test side of the device: the clock controls and the Session that runs
+// a headless device inside a test process.
+#include <device/testing.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "core/clock.h"
+
+namespace device::testing {
+
+uint32_t now() {
+  return clock::now();
+}
+
+void advance(uint32_t ms) {
+  clock::advance(ms);
+}
+
+Options Session::headlessOptions(int width, int height, int depth) {
+  Options o;
+  o.screenWidth = width;
+  o.screenHeight = height;
+  o.depth = depth;
+  o.headless = true;
+  o.clock = ClockMode::Virtual;
+  o.clockGiven = true;
+  o.audio = AudioMode::None;
+  return o;
+}
+
+Session::Session() : Session(headlessOptions()) {}
+
+Session::Session(Options options) {
+  char folder[] = "/tmp/beatwick-device-XXXXXX";
+  if (!mkdtemp(folder)) {
+    std::perror("device session: mkdtemp");
+    std::abort();
+  }
+  home_ = folder;
+  if (options.deviceHome.empty()) options.deviceHome = home_;
+  std::string error;
+  if (!start(options, error)) {
+    std::fprintf(stderr, "device session: %s\n", error.c_str());
+    std::abort();
+  }
+}
+
+Session::~Session() {
+  stop();
+  std::error_code ec;
+  std::filesystem::remove_all(home_, ec);
+}
+
+}  // namespace device::testing

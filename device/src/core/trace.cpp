@@ -1,0 +1,242 @@
+// The call record and the fault table behind core/trace.h and the trace part
+// of device/testing.h. Calls may come from any thread (PostMessageW), so both
+// are guarded by one lock.
+#include "core/trace.h"
+
+#include <atomic>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include <device/testing.h>
+
+#include "core/clock.h"
+
+namespace device {
+namespace {
+
+struct Fault {
+  int64_t result = 0;
+  int remaining = 0;
+};
+
+struct TraceState {
+  std::mutex lock;
+  bool inMemory = false;
+  std::vector<std::string> lines;
+  FILE* file = nullptr;
+  std::map<std::string, Fault, std::less<>> faults;
+};
+
+TraceState& state() {
+  static TraceState instance;
+  return instance;
+}
+
+// Read without the lock on the hot path; a stale answer only drops or adds
+// one line around the moment tracing is switched.
+std::atomic<bool> gTracing{false};
+
+void refreshTracing(TraceState& s) {
+  gTracing = s.inMemory || s.file != nullptr;
+}
+
+void appendUtf8(std::string& out, uint32_t c) {
+  if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+}  // namespace
+
+bool tracing() {
+  return gTracing.load(std::memory_order_relaxed);
+}
+
+void traceCall(std::string_view function, std::string_view arguments, std::string_view result) {
+  if (!tracing()) return;
+  std::string line = std::to_string(clock::now());
+  line += ' ';
+  line += function;
+  line += '(';
+  line += arguments;
+  line += ") -> ";
+  line += result;
+  TraceState& s = state();
+  std::lock_guard guard(s.lock);
+  if (s.inMemory) s.lines.push_back(line);
+  if (s.file) {
+    line += '\n';
+    std::fputs(line.c_str(), s.file);
+  }
+}
+
+std::optional<int64_t> fault(std::string_view function) {
+  TraceState& s = state();
+  std::lock_guard guard(s.lock);
+  if (s.faults.empty()) return std::nullopt;
+  auto it = s.faults.find(function);
+  if (it == s.faults.end()) return std::nullopt;
+  int64_t result = it->second.result;
+  if (--it->second.remaining <= 0) s.faults.erase(it);
+  return result;
+}
+
+std::string hex(uint64_t value) {
+  char text[24];
+  std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
+  return text;
+}
+
+std::string hresult(HRESULT value) {
+  return hex(static_cast<uint32_t>(value));
+}
+
+std::string boolText(BOOL value) {
+  return value ? "TRUE" : "FALSE";
+}
+
+std::string quoted(const wchar_t* text) {
+  if (!text) return "NULL";
+  return quoted(utf8(text));
+}
+
+std::string quoted(std::string_view text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    if (c == '\n') {
+      out += "\\n";
+      continue;
+    }
+    out += c;
+  }
+  out += '"';
+  return out;
+}
+
+std::string utf8(const wchar_t* text) {
+  std::string out;
+  if (!text) return out;
+  for (; *text; ++text) appendUtf8(out, static_cast<uint32_t>(*text));
+  return out;
+}
+
+std::wstring wide(std::string_view text) {
+  std::wstring out;
+  size_t i = 0;
+  while (i < text.size()) {
+    auto b = static_cast<unsigned char>(text[i]);
+    int extra = b < 0x80 ? 0 : (b >> 5) == 0x6 ? 1 : (b >> 4) == 0xE ? 2 : (b >> 3) == 0x1E ? 3 : -1;
+    if (extra < 0 || i + static_cast<size_t>(extra) >= text.size()) {
+      out += L'\xFFFD';
+      ++i;
+      continue;
+    }
+    uint32_t c = extra == 0 ? b : b & (0x3F >> extra);
+    bool good = true;
+    for (int k = 1; k <= extra; ++k) {
+      auto n = static_cast<unsigned char>(text[i + k]);
+      if ((n & 0xC0) != 0x80) good = false;
+      c = (c << 6) | (n & 0x3F);
+    }
+    if (!good) {
+      out += L'\xFFFD';
+      ++i;
+      continue;
+    }
+    out += static_cast<wchar_t>(c);
+    i += extra + 1;
+  }
+  return out;
+}
+
+bool openTraceFile(const std::string& path, std::string& error) {
+  TraceState& s = state();
+  std::lock_guard guard(s.lock);
+  s.file = std::fopen(path.c_str(), "w");
+  if (!s.file) {
+    error = "cannot write the trace file " + path;
+    return false;
+  }
+  std::setvbuf(s.file, nullptr, _IOLBF, 0);
+  refreshTracing(s);
+  return true;
+}
+
+void closeTraceFile() {
+  TraceState& s = state();
+  std::lock_guard guard(s.lock);
+  if (s.file) std::fclose(s.file);
+  s.file = nullptr;
+  refreshTracing(s);
+}
+
+}  // namespace device
+
+namespace device::testing {
+
+void startTrace() {
+  TraceState& s = state();
+  std::lock_guard guard(s.lock);
+  s.inMemory = true;
+  refreshTracing(s);
+}
+
+void stopTrace() {
+  TraceState& s = state();
+  std::lock_guard guard(s.lock);
+  s.inMemory = false;
+  refreshTracing(s);
+}
+
+void clearTrace() {
+  TraceState& s = state();
+  std::lock_guard guard(s.lock);
+  s.lines.clear();
+}
+
+std::vector<std::string> trace() {
+  TraceState& s = state();
+  std::lock_guard guard(s.lock);
+  return s.lines;
+}
+
+std::vector<std::string> traceCalls(std::string_view prefix) {
+  std::vector<std::string> out;
+  for (const std::string& line : trace()) {
+    size_t space = line.find(' ');
+    std::string_view call = std::string_view(line).substr(space == std::string::npos ? 0 : space + 1);
+    if (call.substr(0, prefix.size()) == prefix) out.emplace_back(call);
+  }
+  return out;
+}
+
+void failNext(std::string_view function, int64_t result, int count) {
+  TraceState& s = state();
+  std::lock_guard guard(s.lock);
+  if (count <= 0) return;
+  s.faults[std::string(function)] = Fault{result, count};
+}
+
+void clearFaults() {
+  TraceState& s = state();
+  std::lock_guard guard(s.lock);
+  s.faults.clear();
+}
+
+}  // namespace device::testing

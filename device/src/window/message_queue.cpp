@@ -1,0 +1,269 @@
+// The process's one message queue: posted messages (from any thread), input
+// turned into messages, the quit message and WM_PAINT, and the idle rule that
+// keeps a never-waiting loop from burning a core or stalling the virtual clock.
+#include <algorithm>
+#include <deque>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include <device/window.h>
+
+#include "backend/backend.h"
+#include "core/clock.h"
+#include "core/device_state.h"
+#include "core/input.h"
+#include "core/screen.h"
+#include "core/trace.h"
+#include "window/single_instance.h"
+#include "window/window_table.h"
+
+namespace device::windows {
+namespace {
+
+// How long an idle poll on the real clock may wait for the next event.
+constexpr uint32_t kIdleWaitMs = 4;
+
+struct QueueState {
+  std::mutex lock;  // guards `posted` and `live`
+  std::deque<MSG> posted;
+  std::set<uintptr_t> live;
+  // The program's thread only.
+  std::vector<InputEvent> input;
+  bool quit = false;
+  int quitCode = 0;
+  uint64_t presentsAtLastEmptyPoll = ~0ull;
+};
+
+QueueState& state() {
+  static QueueState instance;
+  return instance;
+}
+
+bool inFilter(UINT message, UINT low, UINT high) {
+  if (low == 0 && high == 0) return true;
+  return message >= low && message <= high;
+}
+
+void post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  QueueState& q = state();
+  MSG m{window, message, wParam, lParam, device::options().tickStart + clock::now(), POINT{0, 0}};
+  std::lock_guard guard(q.lock);
+  q.posted.push_back(m);
+}
+
+void deliverMouse(const InputEvent& e) {
+  Window* w = mainWindow();
+  if (!w) return;
+  const Options& o = device::options();
+  LPARAM point = pointParam(e.x, e.y, o.screenWidth, o.screenHeight);
+  UINT message = e.kind == InputEvent::Kind::Down   ? WM_LBUTTONDOWN
+                 : e.kind == InputEvent::Kind::Move ? WM_MOUSEMOVE
+                                                    : WM_LBUTTONUP;
+  // The pointer is set for the window before the button message arrives.
+  if (message == WM_LBUTTONDOWN)
+    send(*w, WM_SETCURSOR, reinterpret_cast<WPARAM>(handleOf(*w)), MAKELPARAM(1, WM_LBUTTONDOWN));
+  post(handleOf(*w), message, message == WM_LBUTTONUP ? 0 : MK_LBUTTON, point);
+}
+
+void deliver(const InputEvent& e) {
+  switch (e.kind) {
+    case InputEvent::Kind::Down:
+    case InputEvent::Kind::Move:
+    case InputEvent::Kind::Up:
+      deliverMouse(e);
+      break;
+    case InputEvent::Kind::Key:
+      if (Window* w = focusWindow()) post(handleOf(*w), WM_KEYDOWN, e.key, 1);
+      break;
+    case InputEvent::Kind::FocusLost:
+      focusLost();
+      break;
+    case InputEvent::Kind::FocusGained:
+      focusGained();
+      break;
+    case InputEvent::Kind::Close:
+      if (Window* w = mainWindow()) post(handleOf(*w), WM_CLOSE, 0, 0);
+      break;
+  }
+}
+
+// Brings the queue up to date: clock, window system, other processes, input.
+void pump() {
+  clock::update();
+  backend().pollEvents();
+  instances::poll();
+  QueueState& q = state();
+  while (!q.input.empty()) {
+    std::vector<InputEvent> events;
+    events.swap(q.input);
+    for (const InputEvent& e : events) deliver(e);
+  }
+}
+
+bool take(MSG* out, HWND window, UINT low, UINT high, bool remove) {
+  QueueState& q = state();
+  if (q.quit && !window && inFilter(WM_QUIT, low, high)) {
+    *out = MSG{
+        nullptr, WM_QUIT, static_cast<WPARAM>(q.quitCode), 0, device::options().tickStart + clock::now(), {}};
+    if (remove) q.quit = false;
+    return true;
+  }
+  {
+    std::lock_guard guard(q.lock);
+    for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
+      if ((window && it->hwnd != window) || !inFilter(it->message, low, high)) continue;
+      *out = *it;
+      if (remove) q.posted.erase(it);
+      return true;
+    }
+  }
+  Window* w = paintPending();
+  if (w && (!window || window == handleOf(*w)) && inFilter(WM_PAINT, low, high)) {
+    *out = MSG{handleOf(*w), WM_PAINT, 0, 0, device::options().tickStart + clock::now(), {}};
+    return true;
+  }
+  return false;
+}
+
+// The program polls an empty queue without having presented since its last
+// empty poll: let time reach the next event instead of spinning.
+void idle() {
+  QueueState& q = state();
+  uint64_t presents = presentCount();
+  bool idle = presents == q.presentsAtLastEmptyPoll;
+  q.presentsAtLastEmptyPoll = presents;
+  if (!idle) return;
+  if (clock::isVirtual()) {
+    clock::idle();
+    return;
+  }
+  int64_t next = clock::untilNextScheduled();
+  uint32_t wait = next >= 0 && next < kIdleWaitMs ? static_cast<uint32_t>(next) : kIdleWaitMs;
+  if (wait > 0) backend().waitEvents(wait);
+}
+
+std::string messageText(const MSG& m) {
+  std::string hwnd = m.hwnd ? hex(reinterpret_cast<uintptr_t>(m.hwnd)) : "NULL";
+  return hwnd + ", " + std::to_string(m.message) + ", wParam=" + hex(m.wParam) +
+         ", lParam=" + hex(static_cast<uint64_t>(m.lParam));
+}
+
+}  // namespace
+
+void setLive(HWND handle, bool live) {
+  QueueState& q = state();
+  std::lock_guard guard(q.lock);
+  if (live) {
+    q.live.insert(reinterpret_cast<uintptr_t>(handle));
+  } else {
+    q.live.erase(reinterpret_cast<uintptr_t>(handle));
+  }
+}
+
+void dropMessagesFor(HWND handle) {
+  QueueState& q = state();
+  std::lock_guard guard(q.lock);
+  std::erase_if(q.posted, [&](const MSG& m) { return m.hwnd == handle; });
+}
+
+void resetQueue() {
+  QueueState& q = state();
+  {
+    std::lock_guard guard(q.lock);
+    q.posted.clear();
+    q.live.clear();
+  }
+  q.input.clear();
+  q.quit = false;
+  q.quitCode = 0;
+  q.presentsAtLastEmptyPoll = ~0ull;
+}
+
+}  // namespace device::windows
+
+namespace device {
+
+void pushInput(const InputEvent& event) {
+  windows::state().input.push_back(event);
+}
+
+intptr_t pointParam(int x, int y, int screenWidth, int screenHeight) {
+  auto clampTo = [](int v, int size) { return static_cast<WORD>(std::clamp(v, 0, std::max(size - 1, 0))); };
+  return MAKELPARAM(clampTo(x, std::min(screenWidth, 0x10000)), clampTo(y, std::min(screenHeight, 0x10000)));
+}
+
+}  // namespace device
+
+using device::boolText;
+using device::fault;
+using device::traceCall;
+using device::tracing;
+
+BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  BOOL result = TRUE;
+  if (auto f = fault("PostMessageW")) {
+    result = static_cast<BOOL>(*f);
+  } else {
+    auto& q = device::windows::state();
+    {
+      std::lock_guard guard(q.lock);
+      if (window && !q.live.count(reinterpret_cast<uintptr_t>(window))) result = FALSE;
+    }
+    if (result) {
+      device::windows::post(window, message, wParam, lParam);
+      device::backend().wake();
+    }
+  }
+  if (tracing())
+    traceCall("PostMessageW", device::windows::messageText(MSG{window, message, wParam, lParam, 0, {}}),
+              boolText(result));
+  return result;
+}
+
+LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  device::windows::Window* w = device::windows::local(window);
+  return w ? device::windows::send(*w, message, wParam, lParam) : 0;
+}
+
+void PostQuitMessage(int exitCode) {
+  auto& q = device::windows::state();
+  q.quit = true;
+  q.quitCode = exitCode;
+  if (tracing()) traceCall("PostQuitMessage", std::to_string(exitCode), "void");
+}
+
+BOOL PeekMessageW(MSG* message, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags) {
+  if (!message) return FALSE;
+  if (auto f = fault("PeekMessageW")) {
+    if (tracing()) traceCall("PeekMessageW", "", std::to_string(*f));
+    return static_cast<BOOL>(*f);
+  }
+  bool remove = (removeFlags & PM_REMOVE) != 0;
+  device::windows::pump();
+  bool taken = device::windows::take(message, window, filterMin, filterMax, remove);
+  if (!taken) {
+    device::windows::idle();
+    device::windows::pump();
+    taken = device::windows::take(message, window, filterMin, filterMax, remove);
+  }
+  // Empty polls are not recorded: a never-waiting loop makes millions.
+  if (taken && tracing()) traceCall("PeekMessageW", device::windows::messageText(*message), "TRUE");
+  return taken ? TRUE : FALSE;
+}
+
+BOOL TranslateMessage(const MSG*) {
+  return FALSE;
+}
+
+LRESULT DispatchMessageW(const MSG* message) {
+  if (!message) return 0;
+  device::windows::Window* w = device::windows::local(message->hwnd);
+  if (!w) return 0;
+  LRESULT result = device::windows::send(*w, message->message, message->wParam, message->lParam);
+  if (message->message == WM_PAINT && w->alive && w->needsPaint) {
+    // A procedure that ignored WM_PAINT would be asked again for ever.
+    w->needsPaint = false;
+  }
+  return result;
+}

@@ -1,0 +1,236 @@
+// The cross-process window listing: small text files beside unix sockets in
+// the device home. A listing whose socket does not answer belongs to a dead
+// process and is removed by whoever finds it.
+#include "window/single_instance.h"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core/screen.h"
+#include "core/trace.h"
+#include "window/window_table.h"
+
+namespace device::instances {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr size_t kMaxRequest = 64;
+constexpr size_t kMaxPending = 16;
+
+struct Pending {
+  int fd = -1;
+  std::string text;
+};
+
+struct ServerState {
+  int listenFd = -1;
+  std::string socketPath;
+  std::string listingPath;
+  std::vector<Pending> pending;
+};
+
+ServerState& state() {
+  static ServerState instance;
+  return instance;
+}
+
+fs::path folder() {
+  return fs::path(home()) / "windows";
+}
+
+std::string socketPathOf(int pid) {
+  return (folder() / (std::to_string(pid) + ".sock")).string();
+}
+std::string listingPathOf(int pid) {
+  return (folder() / (std::to_string(pid) + ".window")).string();
+}
+
+bool fillAddress(const std::string& path, sockaddr_un& address) {
+  std::memset(&address, 0, sizeof address);
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) return false;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  return true;
+}
+
+int connectTo(const std::string& path) {
+  sockaddr_un address;
+  if (!fillAddress(path, address)) return -1;
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+void stopServer(ServerState& s) {
+  for (Pending& p : s.pending) close(p.fd);
+  s.pending.clear();
+  if (s.listenFd >= 0) close(s.listenFd);
+  s.listenFd = -1;
+  std::error_code ec;
+  if (!s.listingPath.empty()) fs::remove(s.listingPath, ec);
+  if (!s.socketPath.empty()) fs::remove(s.socketPath, ec);
+  s.listingPath.clear();
+  s.socketPath.clear();
+}
+
+bool startServer(ServerState& s) {
+  std::error_code ec;
+  fs::create_directories(folder(), ec);
+  std::string path = socketPathOf(getpid());
+  sockaddr_un address;
+  if (!fillAddress(path, address)) return false;
+  fs::remove(path, ec);  // left by an earlier process with our pid
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 8) != 0) {
+    close(fd);
+    return false;
+  }
+  s.listenFd = fd;
+  s.socketPath = path;
+  s.listingPath = listingPathOf(getpid());
+  return true;
+}
+
+// One line a window: id, class and title (UTF-8), tab-separated.
+void writeListing(const ServerState& s, const std::vector<Listed>& windows) {
+  std::string temporary = s.listingPath + ".tmp";
+  {
+    std::ofstream out(temporary, std::ios::trunc);
+    for (const Listed& w : windows)
+      out << w.id << '\t' << utf8(w.className.c_str()) << '\t' << utf8(w.title.c_str()) << '\n';
+  }
+  std::error_code ec;
+  fs::rename(temporary, s.listingPath, ec);
+}
+
+std::vector<Listed> readListing(const fs::path& path) {
+  std::vector<Listed> out;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    size_t a = line.find('\t');
+    size_t b = a == std::string::npos ? a : line.find('\t', a + 1);
+    if (b == std::string::npos) continue;
+    Listed w;
+    w.id = static_cast<uint32_t>(std::strtoul(line.substr(0, a).c_str(), nullptr, 10));
+    w.className = wide(line.substr(a + 1, b - a - 1));
+    w.title = wide(line.substr(b + 1));
+    out.push_back(w);
+  }
+  return out;
+}
+
+bool matches(const wchar_t* wanted, const std::wstring& actual) {
+  return !wanted || actual == wanted;
+}
+
+void handleRequest(const std::string& text, int fd) {
+  int pid = 0;
+  unsigned id = 0;
+  if (std::sscanf(text.c_str(), "raise %u %d", &id, &pid) != 2) return;
+  windows::raiseRequested(id, pid);
+  const char reply[] = "ok\n";
+  [[maybe_unused]] ssize_t sent = send(fd, reply, sizeof reply - 1, MSG_NOSIGNAL);
+}
+
+// Reads what a connection sent; true when it is done with.
+bool serve(Pending& p) {
+  char buffer[kMaxRequest];
+  for (;;) {
+    ssize_t n = recv(p.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n < 0) return errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
+    if (n == 0) return true;
+    p.text.append(buffer, static_cast<size_t>(n));
+    size_t end = p.text.find('\n');
+    if (end != std::string::npos) {
+      handleRequest(p.text.substr(0, end), p.fd);
+      return true;
+    }
+    if (p.text.size() > kMaxRequest) return true;
+  }
+}
+
+}  // namespace
+
+void publish(const std::vector<Listed>& windows) {
+  ServerState& s = state();
+  if (windows.empty()) {
+    stopServer(s);
+    return;
+  }
+  if (s.listenFd < 0 && !startServer(s)) {
+    if (tracing()) traceCall("PublishWindow", device::quoted(socketPathOf(getpid())), "FALSE");
+    return;
+  }
+  writeListing(s, windows);
+}
+
+void poll() {
+  ServerState& s = state();
+  if (s.listenFd < 0) return;
+  while (s.pending.size() < kMaxPending) {
+    int fd = accept4(s.listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) break;
+    s.pending.push_back(Pending{fd, {}});
+  }
+  for (size_t i = 0; i < s.pending.size();) {
+    if (!serve(s.pending[i])) {
+      ++i;
+      continue;
+    }
+    close(s.pending[i].fd);
+    s.pending.erase(s.pending.begin() + static_cast<long>(i));
+  }
+}
+
+std::optional<Remote> find(const wchar_t* className, const wchar_t* title) {
+  std::error_code ec;
+  fs::directory_iterator it(folder(), ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    const fs::path& path = it->path();
+    if (path.extension() != ".window") continue;
+    int pid = std::atoi(path.stem().c_str());
+    if (pid <= 0 || pid == getpid()) continue;
+    std::vector<Listed> listed = readListing(path);
+    const Listed* hit = nullptr;
+    for (const Listed& w : listed)
+      if (matches(className, w.className) && matches(title, w.title)) hit = hit ? hit : &w;
+    if (!hit) continue;
+    int fd = connectTo(socketPathOf(pid));
+    if (fd < 0) {
+      std::error_code ignored;
+      fs::remove(path, ignored);
+      fs::remove(socketPathOf(pid), ignored);
+      continue;
+    }
+    close(fd);
+    return Remote{pid, hit->id};
+  }
+  return std::nullopt;
+}
+
+bool raise(const Remote& remote) {
+  int fd = connectTo(socketPathOf(remote.pid));
+  if (fd < 0) return false;
+  std::string request = "raise " + std::to_string(remote.id) + " " + std::to_string(getpid()) + "\n";
+  bool ok = send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size());
+  close(fd);
+  return ok;
+}
+
+}  // namespace device::instances

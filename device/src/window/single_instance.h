@@ -1,0 +1,32 @@
+// Windows across device processes: a process with a top-level window lists
+// it under <device home>/windows/<pid>.window and listens on <pid>.sock;
+// others find it there while the socket answers, and ask it to raise.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace device::instances {
+
+struct Listed {
+  uint32_t id = 0;
+  std::wstring className;
+  std::wstring title;
+};
+
+// Replaces this process's listing (empty: removed, the socket closed).
+void publish(const std::vector<Listed>& windows);
+// Accepts waiting raise requests; never blocks. Calls windows::raiseRequested.
+void poll();
+
+struct Remote {
+  int pid = 0;
+  uint32_t id = 0;
+};
+// A live window of another process; listings of dead processes are removed.
+std::optional<Remote> find(const wchar_t* className, const wchar_t* title);
+bool raise(const Remote& remote);
+
+}  // namespace device::instances

@@ -1,0 +1,10 @@
+# Tests of the device core: window manager and messages, options, clock,
+# input scripts, trace and faults, COM, files and the formatter, and the
+# cross-process and real-window checks that run the small probe program.
+add_executable(window_probe $<TARGET_OBJECTS:device_entry> ${CMAKE_CURRENT_LIST_DIR}/programs/window_probe.cpp)
+target_link_libraries(window_probe PRIVATE device)
+
+beatwick_add_test(NAME core_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/core_window_test.cpp
+  LIBS device
+  LABELS device)

@@ -1,0 +1,175 @@
+// Decoding one audio stream with FFmpeg into the mixer's format. Files are
+// opened through the "file:" protocol only, so a name never turns into a
+// network address or a protocol of FFmpeg's own.
+#include "audio/audio_stream.h"
+
+#include <sys/stat.h>
+
+#include <device/dshow.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+}
+
+namespace device::audio {
+namespace {
+
+constexpr size_t kRingFrames = 16384;  // 0.37 s ahead of the mixer
+constexpr int kMaxBadPackets = 64;     // then the stream counts as ended
+
+AVFormatContext* openInput(const std::string& path) {
+  AVFormatContext* format = nullptr;
+  AVDictionary* settings = nullptr;
+  av_dict_set(&settings, "protocol_whitelist", "file", 0);
+  int result = avformat_open_input(&format, ("file:" + path).c_str(), nullptr, &settings);
+  av_dict_free(&settings);
+  if (result < 0) return nullptr;
+  if (avformat_find_stream_info(format, nullptr) < 0) {
+    avformat_close_input(&format);
+    return nullptr;
+  }
+  return format;
+}
+
+}  // namespace
+
+AudioStream::AudioStream() : ring_(kRingFrames) {}
+
+AudioStream::~AudioStream() {
+  av_frame_free(&frame_);
+  av_packet_free(&packet_);
+  swr_free(&resampler_);
+  avcodec_free_context(&codec_);
+  avformat_close_input(&format_);
+}
+
+HRESULT AudioStream::probe(const std::string& path, std::vector<int>& audioStreams) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return VFW_E_NOT_FOUND;
+  av_log_set_level(AV_LOG_QUIET);
+  AVFormatContext* format = openInput(path);
+  if (!format) return VFW_E_UNSUPPORTED_STREAM;
+  for (unsigned i = 0; i < format->nb_streams; ++i)
+    if (format->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) audioStreams.push_back(int(i));
+  avformat_close_input(&format);
+  return audioStreams.empty() ? VFW_E_UNSUPPORTED_STREAM : S_OK;
+}
+
+std::unique_ptr<AudioStream> AudioStream::open(const std::string& path, int index) {
+  std::unique_ptr<AudioStream> stream(new AudioStream());
+  stream->format_ = openInput(path);
+  if (!stream->format_ || index < 0 || unsigned(index) >= stream->format_->nb_streams) return nullptr;
+  AVStream* source = stream->format_->streams[index];
+  const AVCodec* decoder = avcodec_find_decoder(source->codecpar->codec_id);
+  if (!decoder) return nullptr;
+  stream->codec_ = avcodec_alloc_context3(decoder);
+  if (!stream->codec_ || avcodec_parameters_to_context(stream->codec_, source->codecpar) < 0) return nullptr;
+  if (avcodec_open2(stream->codec_, decoder, nullptr) < 0) return nullptr;
+  if (stream->codec_->ch_layout.nb_channels <= 0 || stream->codec_->sample_rate <= 0) return nullptr;
+
+  AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+  if (swr_alloc_set_opts2(&stream->resampler_, &stereo, AV_SAMPLE_FMT_S16, kSampleRate,
+                          &stream->codec_->ch_layout, stream->codec_->sample_fmt, stream->codec_->sample_rate,
+                          0, nullptr) < 0 ||
+      swr_init(stream->resampler_) < 0)
+    return nullptr;
+  stream->packet_ = av_packet_alloc();
+  stream->frame_ = av_frame_alloc();
+  if (!stream->packet_ || !stream->frame_) return nullptr;
+  stream->index_ = index;
+  for (unsigned i = 0; i < stream->format_->nb_streams; ++i)
+    if (int(i) != index) stream->format_->streams[i]->discard = AVDISCARD_ALL;
+
+  if (source->duration > 0)
+    stream->durationFrames_ =
+        uint64_t(av_rescale_q(source->duration, source->time_base, AVRational{1, kSampleRate}));
+  else if (stream->format_->duration > 0)
+    stream->durationFrames_ = uint64_t(av_rescale(stream->format_->duration, kSampleRate, AV_TIME_BASE));
+
+  // Prime the decoder: a stream that yields no sound at all does not play.
+  stream->fill(kRingFrames / 4);
+  if (stream->buffered() == 0) return nullptr;
+  return stream;
+}
+
+size_t AudioStream::mixInto(int32_t* accumulator, size_t frames) {
+  size_t n = ring_.mixInto(accumulator, frames);
+  consumed_.fetch_add(n, std::memory_order_acq_rel);
+  return n;
+}
+
+void AudioStream::fill(size_t frames) {
+  std::lock_guard lock(producer_);
+  frames = std::min(frames, ring_.capacity());
+  while (!decoded_.load(std::memory_order_relaxed)) {
+    if (!pushPending()) return;  // ring full
+    if (exhausted_) {
+      decoded_.store(true, std::memory_order_release);
+      return;
+    }
+    if (ring_.available() >= frames) return;
+    if (!decodeStep()) exhausted_ = true;
+  }
+}
+
+// Moves converted frames into the ring; false while some do not fit.
+bool AudioStream::pushPending() {
+  if (pendingOffset_ < pendingFrames_)
+    pendingOffset_ += ring_.write(pending_.data() + pendingOffset_ * 2, pendingFrames_ - pendingOffset_);
+  return pendingOffset_ >= pendingFrames_;
+}
+
+// One step of demuxing, decoding or converting. False when the stream has
+// nothing more to give (the last converted frames may still be pending).
+bool AudioStream::decodeStep() {
+  int received = avcodec_receive_frame(codec_, frame_);
+  if (received == 0) {
+    int room = swr_get_out_samples(resampler_, frame_->nb_samples);
+    if (room > 0) {
+      pending_.resize(size_t(room) * 2);
+      uint8_t* out = reinterpret_cast<uint8_t*>(pending_.data());
+      int n = swr_convert(resampler_, &out, room, const_cast<const uint8_t**>(frame_->extended_data),
+                          frame_->nb_samples);
+      pendingFrames_ = n > 0 ? size_t(n) : 0;
+      pendingOffset_ = 0;
+    }
+    av_frame_unref(frame_);
+    return true;
+  }
+  if (received == AVERROR(EAGAIN)) {
+    if (inputDone_) return false;
+    if (av_read_frame(format_, packet_) < 0) {
+      inputDone_ = true;
+      avcodec_send_packet(codec_, nullptr);  // drain the decoder
+      return true;
+    }
+    bool refused = packet_->stream_index == index_ && avcodec_send_packet(codec_, packet_) < 0;
+    av_packet_unref(packet_);
+    if (refused && ++badPackets_ > kMaxBadPackets) {
+      inputDone_ = true;
+      avcodec_send_packet(codec_, nullptr);
+    }
+    return true;
+  }
+  if (received == AVERROR_EOF) {
+    // The resampler's last frames.
+    int room = swr_get_out_samples(resampler_, 0);
+    pendingFrames_ = 0;
+    pendingOffset_ = 0;
+    if (room > 0) {
+      pending_.resize(size_t(room) * 2);
+      uint8_t* out = reinterpret_cast<uint8_t*>(pending_.data());
+      int n = swr_convert(resampler_, &out, room, nullptr, 0);
+      pendingFrames_ = n > 0 ? size_t(n) : 0;
+    }
+    return false;
+  }
+  // A decoding error of one frame: skip it, but not for ever.
+  return ++badPackets_ <= kMaxBadPackets;
+}
+
+}  // namespace device::audio

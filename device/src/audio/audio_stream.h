@@ -1,0 +1,80 @@
+// One decoded audio stream of a file: FFmpeg reads and decodes it into
+// 44.1 kHz stereo 16-bit frames, a bounded stretch ahead of the mixer.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <device/types.h>
+
+#include "audio/frame_ring.h"
+
+struct AVFormatContext;
+struct AVCodecContext;
+struct SwrContext;
+struct AVPacket;
+struct AVFrame;
+
+namespace device::audio {
+
+inline constexpr int kSampleRate = 44100;
+
+class AudioStream {
+ public:
+  ~AudioStream();
+  AudioStream(const AudioStream&) = delete;
+  AudioStream& operator=(const AudioStream&) = delete;
+
+  // The indexes of the audio streams of a file, or an HRESULT failure: the
+  // file is missing (VFW_E_NOT_FOUND) or holds no audio (VFW_E_UNSUPPORTED_STREAM).
+  static HRESULT probe(const std::string& path, std::vector<int>& audioStreams);
+  // Opens stream `index` of the file and decodes its first frames; null when
+  // no decoder reads it or it yields no sound at all.
+  static std::unique_ptr<AudioStream> open(const std::string& path, int index);
+
+  // Producer side (the decoder): decodes until `frames` frames wait or the
+  // ring is full or the stream has ended. Safe from any one thread at a time.
+  void fill(size_t frames);
+  // Consumer side (the mixer): never blocks, never allocates.
+  size_t mixInto(int32_t* accumulator, size_t frames);
+
+  // Whether the mixer takes frames from this stream.
+  bool active() const { return active_.load(std::memory_order_acquire); }
+  void setActive(bool active) { active_.store(active, std::memory_order_release); }
+  // Every frame decoded and consumed.
+  bool finished() const { return decoded_.load(std::memory_order_acquire) && ring_.available() == 0; }
+  uint64_t consumedFrames() const { return consumed_.load(std::memory_order_acquire); }
+  // The stream's length as the file states it (0 when unknown).
+  uint64_t durationFrames() const { return durationFrames_; }
+  size_t buffered() const { return ring_.available(); }
+
+ private:
+  AudioStream();
+  bool decodeStep();
+  bool pushPending();
+
+  FrameRing ring_;
+  std::mutex producer_;
+  AVFormatContext* format_ = nullptr;
+  AVCodecContext* codec_ = nullptr;
+  SwrContext* resampler_ = nullptr;
+  AVPacket* packet_ = nullptr;
+  AVFrame* frame_ = nullptr;
+  int index_ = -1;
+  bool inputDone_ = false;
+  bool exhausted_ = false;  // nothing more to decode; pending frames may remain
+  int badPackets_ = 0;
+  std::vector<int16_t> pending_;
+  size_t pendingFrames_ = 0;
+  size_t pendingOffset_ = 0;
+  uint64_t durationFrames_ = 0;
+  std::atomic<bool> decoded_{false};
+  std::atomic<bool> active_{false};
+  std::atomic<uint64_t> consumed_{0};
+};
+
+}  // namespace device::audio

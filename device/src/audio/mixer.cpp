@@ -1,0 +1,67 @@
+// Mixing the active streams into the output buffer, in fixed chunks with a
+// 32-bit accumulator so that nothing is allocated on the sound device's thread.
+#include "audio/mixer.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace device::audio {
+namespace {
+
+int16_t scaled(int32_t sum, uint32_t gain) {
+  int64_t value = int64_t(sum) * gain / 0xFFFF;
+  return int16_t(std::clamp<int64_t>(value, INT16_MIN, INT16_MAX));
+}
+
+}  // namespace
+
+Mixer& Mixer::instance() {
+  // Never destroyed: the sound device's thread may still pull while the process ends.
+  static Mixer* mixer = new Mixer();
+  return *mixer;
+}
+
+void Mixer::render(int16_t* interleaved, int frames) {
+  std::lock_guard lock(renderLock_);
+  uint32_t word = volume();
+  uint32_t left = word & 0xFFFF;
+  uint32_t right = word >> 16;
+  while (frames > 0) {
+    int n = std::min(frames, kChunk);
+    std::fill_n(accumulator_.data(), size_t(n) * 2, 0);
+    for (AudioStream* stream : streams_)
+      if (stream && stream->active()) stream->mixInto(accumulator_.data(), size_t(n));
+    for (int i = 0; i < n; ++i) {
+      interleaved[i * 2] = scaled(accumulator_[size_t(i) * 2], left);
+      interleaved[i * 2 + 1] = scaled(accumulator_[size_t(i) * 2 + 1], right);
+    }
+    interleaved += size_t(n) * 2;
+    frames -= n;
+  }
+}
+
+bool Mixer::add(AudioStream* stream) {
+  std::scoped_lock lock(fillLock_, renderLock_);
+  auto free = std::find(streams_.begin(), streams_.end(), nullptr);
+  if (free == streams_.end()) return false;
+  *free = stream;
+  return true;
+}
+
+void Mixer::remove(AudioStream* stream) {
+  std::scoped_lock lock(fillLock_, renderLock_);
+  std::replace(streams_.begin(), streams_.end(), stream, static_cast<AudioStream*>(nullptr));
+}
+
+void Mixer::fillAll(size_t frames) {
+  std::lock_guard lock(fillLock_);
+  for (AudioStream* stream : streams_)
+    if (stream && stream->active()) stream->fill(frames);
+}
+
+bool Mixer::anyActive() {
+  std::lock_guard lock(fillLock_);
+  return std::any_of(streams_.begin(), streams_.end(), [](AudioStream* s) { return s && s->active(); });
+}
+
+}  // namespace device::audio

@@ -1,0 +1,47 @@
+// The device's one mixer: every playing stream (the media graph's chains and
+// the PlaySound sound) summed at 44.1 kHz stereo and scaled per channel by the
+// wave-out volume word.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+#include "audio/audio_stream.h"
+#include "backend/backend.h"
+
+namespace device::audio {
+
+class Mixer final : public AudioSource {
+ public:
+  static Mixer& instance();
+
+  // Any thread (the sound device's own included): takes frames from the
+  // active streams. Never allocates; waits only for add/remove.
+  void render(int16_t* interleaved, int frames) override;
+
+  // Program thread. A stream is mixed while it is added and active; remove()
+  // returns once render no longer touches it. add() is false when full.
+  bool add(AudioStream* stream);
+  void remove(AudioStream* stream);
+  // The decoder's pass: every active stream decodes until `frames` wait.
+  void fillAll(size_t frames);
+  bool anyActive();
+
+  void setVolume(uint32_t word) { volume_.store(word, std::memory_order_relaxed); }
+  uint32_t volume() const { return volume_.load(std::memory_order_relaxed); }
+
+ private:
+  Mixer() = default;
+  static constexpr int kChunk = 1024;
+  static constexpr int kMaxStreams = 16;
+
+  std::mutex renderLock_;  // render against changes of the list
+  std::mutex fillLock_;    // decoding passes against changes of the list
+  std::array<AudioStream*, kMaxStreams> streams_{};
+  std::array<int32_t, kChunk * 2> accumulator_{};
+  std::atomic<uint32_t> volume_{0xFFFFFFFFu};
+};
+
+}  // namespace device::audio

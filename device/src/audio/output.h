@@ -1,0 +1,21 @@
+// Where the mixer's sound goes: the backend's sound device, or the silent
+// sink that consumes it at the device clock's pace (headless, --audio none),
+// so that on the virtual clock a song ends at a deterministic device time.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace device::audio {
+
+// Starts the output for the running device once; later calls do nothing.
+void ensureOutput();
+// Whether the silent sink is the output.
+bool silentOutput();
+
+// Work for the program's thread whenever the clock moved and the output with
+// it (for instance noticing that a song has ended).
+int addTickHook(std::function<void()> hook);
+void removeTickHook(int id);
+
+}  // namespace device::audio

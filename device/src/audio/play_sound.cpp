@@ -1,0 +1,56 @@
+// PlaySound: the one simple sound of the device, mixed beside the media
+// graph. A new sound replaces the one that plays.
+#include <device/audio.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <device/files.h>
+
+#include "audio/audio_stream.h"
+#include "audio/mixer.h"
+#include "audio/output.h"
+#include "core/trace.h"
+
+namespace {
+
+std::unique_ptr<device::audio::AudioStream> gSound;
+
+void stopSound() {
+  if (!gSound) return;
+  device::audio::Mixer::instance().remove(gSound.get());
+  gSound.reset();
+}
+
+BOOL start(LPCWSTR name) {
+  stopSound();
+  if (!name) return TRUE;
+  std::string path = device::nativePath(name);
+  std::vector<int> streams;
+  if (FAILED(device::audio::AudioStream::probe(path, streams))) return FALSE;
+  auto sound = device::audio::AudioStream::open(path, streams.front());
+  if (!sound || !device::audio::Mixer::instance().add(sound.get())) return FALSE;
+  sound->setActive(true);
+  gSound = std::move(sound);
+  return TRUE;
+}
+
+}  // namespace
+
+BOOL PlaySound(LPCWSTR name, HMODULE module, DWORD flags) {
+  std::string args = device::tracing()
+                         ? device::quoted(name) + ", " +
+                               (module ? device::hex(reinterpret_cast<uintptr_t>(module)) : "NULL") + ", " +
+                               device::hex(flags)
+                         : "";
+  BOOL result = FALSE;
+  if (auto f = device::fault("PlaySound")) {
+    result = BOOL(*f);
+  } else {
+    device::audio::ensureOutput();
+    result = start(name);
+  }
+  if (device::tracing()) device::traceCall("PlaySound", args, device::boolText(result));
+  return result;
+}

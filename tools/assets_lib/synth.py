@@ -1,6 +1,7 @@
 # Renders a Score to stereo 44.1 kHz samples with a few small additive and FM
 # instruments, mixes them with echo and a short room, and encodes AAC in ADTS
 # through ffmpeg. Noise comes from a fixed seed, so a run repeats itself.
+import functools
 import subprocess
 
 import numpy as np
@@ -67,44 +68,49 @@ class Bus:
         self.data[:, i:i + m] += stereo[:, :m]
 
 
-def lead_voice(tone, secs, bright):
+# The voices repeat the same notes many times; each distinct one is made once.
+@functools.lru_cache(maxsize=None)
+def lead_voice(pitch, secs, bright):
     n = int((secs + 0.08) * SR)
     amps = [1.0, 0.45 * bright, 0.33, 0.2 * bright, 0.18, 0.1 * bright, 0.1, 0.05 * bright]
-    osc = harmonics(hz(tone.pitch), n, amps, vibrato=0.004)
-    osc += 0.5 * harmonics(hz(tone.pitch), n, [1.0, 0.3], detune=1.004)
-    return osc * envelope(n, 0.008, 0.07, decay=0.25, sustain=0.7) * tone.velocity
+    osc = harmonics(hz(pitch), n, amps, vibrato=0.004)
+    osc += 0.5 * harmonics(hz(pitch), n, [1.0, 0.3], detune=1.004)
+    return osc * envelope(n, 0.008, 0.07, decay=0.25, sustain=0.7)
 
 
-def bass_voice(tone, secs):
+@functools.lru_cache(maxsize=None)
+def bass_voice(pitch, secs):
     n = int((secs + 0.03) * SR)
     t = times(n)
-    f = hz(tone.pitch)
+    f = hz(pitch)
     out = 0.9 * np.sin(2 * np.pi * f * t)
     for k in range(2, 12):
         if k * f > SR / 2.2:
             break
         out += (1.0 / k) * np.exp(-t * k * 2.5) * np.sin(2 * np.pi * k * f * t)
-    return out * envelope(n, 0.004, 0.03, decay=0.4, sustain=0.75) * tone.velocity
+    return out * envelope(n, 0.004, 0.03, decay=0.4, sustain=0.75)
 
 
-def pad_voice(symbol, secs, velocity):
+@functools.lru_cache(maxsize=None)
+def pad_voice(symbol, secs):
     n = int((secs + 0.5) * SR)
     voicing = chord_pitches(symbol, 3)
     voicing = [voicing[0] + 12, voicing[1] + 12, voicing[2], voicing[1] + 24]
     amps = [1.0 / k ** 1.4 for k in range(1, 9)]
     left = sum(harmonics(hz(p), n, amps, detune=0.9965) for p in voicing)
     right = sum(harmonics(hz(p), n, amps, detune=1.0035) for p in voicing)
-    env = envelope(n, 0.35, 0.5) * velocity
+    env = envelope(n, 0.35, 0.5)
     return np.vstack([left * env, right * env])
 
 
-def bell_voice(tone, secs):
+@functools.lru_cache(maxsize=None)
+def bell_voice(pitch, secs):
     n = int((secs + 0.6) * SR)
     t = times(n)
-    f = hz(tone.pitch)
+    f = hz(pitch)
     index = 2.2 * np.exp(-t / 0.15)
     out = np.sin(2 * np.pi * f * t + index * np.sin(2 * np.pi * 2.0 * f * t))
-    return out * np.exp(-t / 0.35) * envelope(n, 0.003, 0.05) * tone.velocity
+    return out * np.exp(-t / 0.35) * envelope(n, 0.003, 0.05)
 
 
 def highpass(x, times_):
@@ -164,22 +170,32 @@ def render(score, tail_s=3.0, seed=1):
     lead, bass, pads, bells, drums = (Bus(n) for _ in range(5))
     for tone in score.melody:
         bright = 1.0 if score.section_at(tone.beat).style in ("chorus", "final") else 0.6
-        lead.add(at(tone.beat), pan(lead_voice(tone, tone.length * beat_s, bright), 0.0))
+        voice = lead_voice(tone.pitch, tone.length * beat_s, bright) * tone.velocity
+        lead.add(at(tone.beat), pan(voice, 0.0))
     for tone in score.bass:
-        bass.add(at(tone.beat), pan(bass_voice(tone, tone.length * beat_s), 0.0))
+        bass.add(at(tone.beat), pan(bass_voice(tone.pitch, tone.length * beat_s) * tone.velocity, 0.0))
     for tone in score.pad:
         symbol = score.chords[min(int(tone.beat // 4), len(score.chords) - 1)]
-        pads.add(at(tone.beat), pad_voice(symbol, tone.length * beat_s, tone.velocity))
+        pads.add(at(tone.beat), pad_voice(symbol, tone.length * beat_s) * tone.velocity)
     for i, tone in enumerate(score.arp):
-        bells.add(at(tone.beat), pan(bell_voice(tone, tone.length * beat_s), -0.45 if i % 2 else 0.45))
+        voice = bell_voice(tone.pitch, tone.length * beat_s) * tone.velocity
+        bells.add(at(tone.beat), pan(voice, -0.45 if i % 2 else 0.45))
     for beat, kind, velocity in score.drums:
         position = {"hat": 0.3, "openhat": 0.3, "crash": -0.25}.get(kind, 0.0)
         drums.add(at(beat), pan(drum_voice(kind, velocity, rng), position))
     lead_wet = echo(lead.data, 0.75 * beat_s, 0.3, 3)
     mix = (0.30 * lead_wet + 0.42 * bass.data + 0.05 * pads.data + 0.13 * bells.data
            + 0.55 * drums.data)
-    mix = room(mix, 0.12)
-    return mix * (PEAK / np.max(np.abs(mix)))
+    return limit(room(mix, 0.12))
+
+
+def limit(mix):
+    """Loudness up, peaks rounded off softly below PEAK: nothing clips."""
+    knee = 0.6 * PEAK
+    x = mix * (knee / np.percentile(np.abs(mix), 99.9))
+    over = np.abs(x) > knee
+    soft = np.sign(x) * (knee + (PEAK - knee) * np.tanh((np.abs(x) - knee) / (PEAK - knee)))
+    return np.where(over, soft, x)
 
 
 def to_pcm16(samples):

@@ -7,13 +7,13 @@ from .playfield_art import H, W
 
 BUTTON_W, BUTTON_H = 372, 98
 MENU_OFFSET = 60  # the menu's own offset in units on a 3:5 screen
-HORIZON = 660
+HORIZON = 700
 
 
 def start_menu():
     x, y = paint.grid(H, W)
     rgb = paint.vertical(H, W, (8, 6, 30), (60, 24, 80))
-    sun = paint.disc(H, W, W / 2, HORIZON, 120)
+    sun = paint.disc(H, W, W / 2, HORIZON, 105)
     stripes = ((HORIZON - y) % 22 > 5 + (HORIZON - y) / 30).astype(float)
     sun_colour = paint.vertical(H, W, (255, 220, 120), (255, 60, 130))
     rgb = paint.over(rgb, sun_colour, sun * stripes * (y < HORIZON) * 0.75)
@@ -73,11 +73,11 @@ def icon():
     x, y = paint.grid(s, s)
     tile = paint.rounded_box(s, s, 0, 0, s, s, 13)
     rgb = paint.vertical(s, s, (20, 14, 60), (60, 24, 90))
-    d = np.clip(y - 10, 0, None)
+    d = np.clip(y - 8, 0, None)
     for i, colour in enumerate(paint.LANE_COLOURS):
-        centre = 32 + (i - 1) * d * 0.55
-        line = (y > 10) & (np.abs(x - centre) < 0.8 + d * 0.12)
-        rgb = paint.over(rgb, colour, line * 0.85)
+        for edge in (-1, 1):
+            line = (y > 8) & (np.abs(x - (32 + (i - 1) * d * 0.62 + edge * d * 0.2)) < 0.7 + d * 0.02)
+            rgb = paint.over(rgb, colour, line * 0.9)
     ball = paint.disc(s, s, 32, 42, 11)
     rgb = paint.over(rgb, paint.RED, ball)
     rgb = paint.over(rgb, (255, 255, 255), paint.disc(s, s, 28.5, 38.5, 3.5) * 0.9)

@@ -135,18 +135,18 @@ def background():
 
 
 def flash_strip(base, lane):
-    """Three frames side by side: the flash growing from the hit band up."""
+    """Three frames side by side: a neon glow that climbs from the hit band
+    and brightens the lines; the game shows them 0, 1, 2, 1, 0."""
     colour = paint.LANE_COLOURS[lane]
     x, y = paint.grid(H, W)
     band = ZONE_MID * SCALE
     frames = []
-    for k, (reach, strength) in enumerate(((140, 0.35), (300, 0.6), (560, 0.85))):
-        rise = np.clip(y - band, None, 0)
-        shape = 1 / (1 + (rise / reach) ** 2)
-        shape *= 1 - 0.5 * np.clip((y - band) / 200, 0, 1)
-        light = strength * shape[..., None]
-        frame = base * (1 - 0.55 * light) + (colour * 0.6 + 100) * light
-        frame += 0.25 * strength * np.clip(base - 90, 0, None)
+    for reach, strength in ((150, 0.45), (320, 0.75), (620, 1.0)):
+        rise = np.clip(band - y, 0, None)
+        shape = 1 / (1 + (rise / reach) ** 2) * (1 - 0.4 * np.clip((y - band) / 160, 0, 1))
+        light = (strength * shape)[..., None]
+        frame = base * (1 - 0.35 * light) + colour * 0.85 * light
+        frame += 0.6 * strength * np.clip(base - 80, 0, None) * (colour / 255)
         frames.append(frame)
     return np.concatenate(frames, axis=1)
 

@@ -1,0 +1,227 @@
+// The blitter: every rectangle is checked and clipped before a pixel is
+// touched, then the work is done a row at a time, with a source-column table
+// built once per blit, memcpy for unscaled opaque rows and a reused scaled
+// row while the source row stays the same.
+#include "ddraw/blit.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "ddraw/pixel_format.h"
+#include "ddraw/row_kernels.h"
+
+namespace device::gfx {
+namespace {
+
+RECT wholeView(const PixelView& view) {
+  return RECT{0, 0, view.width, view.height};
+}
+
+bool emptyOrInverted(const RECT& r) {
+  return r.left >= r.right || r.top >= r.bottom;
+}
+
+bool clipTo(const PixelView& view, const RECT& r, RECT& clipped) {
+  clipped.left = std::max<LONG>(r.left, 0);
+  clipped.top = std::max<LONG>(r.top, 0);
+  clipped.right = std::min<LONG>(r.right, view.width);
+  clipped.bottom = std::min<LONG>(r.bottom, view.height);
+  return !emptyOrInverted(clipped);
+}
+
+int64_t width(const RECT& r) {
+  return static_cast<int64_t>(r.right) - r.left;
+}
+int64_t height(const RECT& r) {
+  return static_cast<int64_t>(r.bottom) - r.top;
+}
+
+// Nearest neighbour at pixel centres: destination index i of n samples source
+// index floor((i + 1/2) × m / n) of m, always below m.
+int32_t sample(int64_t i, int64_t n, int64_t m) {
+  return static_cast<int32_t>(((2 * i + 1) * m) / (2 * n));
+}
+
+int32_t sourceRow(const BlitPlan& plan, int y) {
+  return plan.source.top + sample(y - plan.destTop, plan.destHeight, height(plan.source));
+}
+
+void buildColumns(const BlitPlan& plan, ColumnMap& map) {
+  const int n = plan.clipped.right - plan.clipped.left;
+  map.columns.resize(n);
+  const int64_t sw = width(plan.source);
+  for (int i = 0; i < n; ++i)
+    map.columns[i] = plan.source.left + sample(plan.clipped.left + i - plan.destLeft, plan.destWidth, sw);
+}
+
+struct Scratch {
+  ColumnMap map;
+  std::vector<uint8_t> row;
+  std::vector<uint8_t> copy;
+};
+
+Scratch& scratch() {
+  thread_local Scratch s;
+  return s;
+}
+
+// Source and destination are the same pixels: blit from a copy of the source
+// rectangle so that no row is read after it was written.
+PixelView detach(const PixelView& source, BlitPlan& plan, std::vector<uint8_t>& storage) {
+  const int bpp = bytesPerPixel(source.bitsPerPixel);
+  const int w = plan.source.right - plan.source.left, h = plan.source.bottom - plan.source.top;
+  storage.resize(static_cast<size_t>(w) * h * bpp);
+  for (int y = 0; y < h; ++y)
+    std::memcpy(storage.data() + static_cast<size_t>(y) * w * bpp,
+                pixelAddress(source, plan.source.left, plan.source.top + y), static_cast<size_t>(w) * bpp);
+  plan.source = RECT{0, 0, w, h};
+  return PixelView{storage.data(), w, h, w * bpp, source.bitsPerPixel};
+}
+
+void composeRow(uint8_t* dst, const uint8_t* src, int n, int bpp, const uint32_t* key) {
+  if (!key) {
+    std::memcpy(dst, src, static_cast<size_t>(n) * bpp);
+    return;
+  }
+  const RowKernels& k = rowKernels();
+  if (bpp == 4)
+    k.compose32(reinterpret_cast<uint32_t*>(dst), reinterpret_cast<const uint32_t*>(src), n, *key);
+  else
+    k.compose16(reinterpret_cast<uint16_t*>(dst), reinterpret_cast<const uint16_t*>(src), n,
+                static_cast<uint16_t>(*key));
+}
+
+// Views of different depths (a bitmap decoded before a device of the other
+// depth started): pixel by pixel through the colour value.
+void copyConverting(const PixelView& dest, const PixelView& source, const BlitPlan& plan,
+                    const uint32_t* key) {
+  const ColumnMap& map = scratch().map;
+  for (int y = plan.clipped.top; y < plan.clipped.bottom; ++y) {
+    const int sy = sourceRow(plan, y);
+    for (int x = plan.clipped.left; x < plan.clipped.right; ++x) {
+      uint32_t s = readPixel(source, map.columns[x - plan.clipped.left], sy);
+      if (key && s == *key) continue;
+      writePixel(dest, x, y, colorToPixel(pixelToColor(s, source.bitsPerPixel), dest.bitsPerPixel));
+    }
+  }
+}
+
+uint32_t mix(uint32_t s, uint32_t d, uint32_t sourceWeight, uint32_t destWeight) {
+  return (s * sourceWeight + d * destWeight + 127) / 255;
+}
+
+struct ChannelWeights {
+  uint32_t red, green, blue, dest;
+};
+
+uint32_t blendPixel(uint32_t s, uint32_t d, int bpp, const ChannelWeights& w) {
+  if (bpp == 32) {
+    uint32_t r = mix((s >> 16) & 0xFF, (d >> 16) & 0xFF, w.red, w.dest);
+    uint32_t g = mix((s >> 8) & 0xFF, (d >> 8) & 0xFF, w.green, w.dest);
+    uint32_t b = mix(s & 0xFF, d & 0xFF, w.blue, w.dest);
+    return (r << 16) | (g << 8) | b;
+  }
+  uint32_t r = mix((s >> 11) & 0x1F, (d >> 11) & 0x1F, w.red, w.dest);
+  uint32_t g = mix((s >> 5) & 0x3F, (d >> 5) & 0x3F, w.green, w.dest);
+  uint32_t b = mix(s & 0x1F, d & 0x1F, w.blue, w.dest);
+  return (r << 11) | (g << 5) | b;
+}
+
+}  // namespace
+
+RectCheck planFill(const PixelView& dest, const RECT* rect, RECT& clipped) {
+  RECT r = rect ? *rect : wholeView(dest);
+  if (emptyOrInverted(r)) return RectCheck::Invalid;
+  return clipTo(dest, r, clipped) ? RectCheck::Ok : RectCheck::Outside;
+}
+
+RectCheck planBlit(const PixelView& dest, const RECT* destRect, const PixelView& source,
+                   const RECT* sourceRect, BlitPlan& plan) {
+  RECT s = sourceRect ? *sourceRect : wholeView(source);
+  if (emptyOrInverted(s)) return RectCheck::Invalid;
+  if (s.left < 0 || s.top < 0 || s.right > source.width || s.bottom > source.height)
+    return RectCheck::Invalid;
+  RECT d = destRect ? *destRect : wholeView(dest);
+  if (emptyOrInverted(d)) return RectCheck::Invalid;
+  if (!clipTo(dest, d, plan.clipped)) return RectCheck::Outside;
+  plan.source = s;
+  plan.destLeft = d.left;
+  plan.destTop = d.top;
+  plan.destWidth = width(d);
+  plan.destHeight = height(d);
+  return RectCheck::Ok;
+}
+
+void fill(const PixelView& dest, const RECT& rect, uint32_t value) {
+  const int bpp = bytesPerPixel(dest.bitsPerPixel);
+  int n = rect.right - rect.left;
+  int rows = rect.bottom - rect.top;
+  // Whole rows of a view without padding are one run.
+  if (rect.left == 0 && n == dest.width && dest.pitch == n * bpp) {
+    n *= rows;
+    rows = 1;
+  }
+  for (int y = 0; y < rows; ++y) {
+    uint8_t* row = pixelAddress(dest, rect.left, rect.top + y);
+    if (bpp == 4) {
+      std::fill_n(reinterpret_cast<uint32_t*>(row), n, value);
+    } else if ((value & 0xFF) == ((value >> 8) & 0xFF)) {
+      std::memset(row, static_cast<int>(value & 0xFF), static_cast<size_t>(n) * 2);
+    } else {
+      std::fill_n(reinterpret_cast<uint16_t*>(row), n, static_cast<uint16_t>(value));
+    }
+  }
+}
+
+void copy(const PixelView& dest, const PixelView& sourceView, const BlitPlan& original, const uint32_t* key) {
+  Scratch& s = scratch();
+  BlitPlan plan = original;
+  PixelView source = sourceView.pixels == dest.pixels ? detach(sourceView, plan, s.copy) : sourceView;
+  s.map.bytesPerPixel = bytesPerPixel(source.bitsPerPixel);
+  buildColumns(plan, s.map);
+  if (source.bitsPerPixel != dest.bitsPerPixel) return copyConverting(dest, source, plan, key);
+
+  const int bpp = s.map.bytesPerPixel;
+  const int n = plan.clipped.right - plan.clipped.left;
+  const bool unscaledX = width(plan.source) == plan.destWidth;
+  if (!unscaledX) {
+    prepareShuffles(s.map, source.width);
+    s.row.resize(static_cast<size_t>(n) * bpp + 16);
+  }
+  int32_t scaledRow = -1;
+  for (int y = plan.clipped.top; y < plan.clipped.bottom; ++y) {
+    const int32_t sy = sourceRow(plan, y);
+    const uint8_t* from;
+    if (unscaledX) {
+      from = pixelAddress(source, s.map.columns[0], sy);
+    } else {
+      if (sy != scaledRow) rowKernels().scaleRow(s.row.data(), pixelAddress(source, 0, sy), s.map);
+      scaledRow = sy;
+      from = s.row.data();
+    }
+    composeRow(pixelAddress(dest, plan.clipped.left, y), from, n, bpp, key);
+  }
+}
+
+void blend(const PixelView& dest, const PixelView& sourceView, const BlitPlan& original, BlendFactors f) {
+  Scratch& s = scratch();
+  BlitPlan plan = original;
+  PixelView source = sourceView.pixels == dest.pixels ? detach(sourceView, plan, s.copy) : sourceView;
+  s.map.bytesPerPixel = bytesPerPixel(source.bitsPerPixel);
+  buildColumns(plan, s.map);
+  const uint32_t a = f.alpha;
+  const ChannelWeights w{(a * f.red + 127) / 255, (a * f.green + 127) / 255, (a * f.blue + 127) / 255,
+                         255 - a};
+  for (int y = plan.clipped.top; y < plan.clipped.bottom; ++y) {
+    const int32_t sy = sourceRow(plan, y);
+    for (int x = plan.clipped.left; x < plan.clipped.right; ++x) {
+      uint32_t sp = readPixel(source, s.map.columns[x - plan.clipped.left], sy);
+      if (source.bitsPerPixel != dest.bitsPerPixel)
+        sp = colorToPixel(pixelToColor(sp, source.bitsPerPixel), dest.bitsPerPixel);
+      writePixel(dest, x, y, blendPixel(sp, readPixel(dest, x, y), dest.bitsPerPixel, w));
+    }
+  }
+}
+
+}  // namespace device::gfx

@@ -1,0 +1,47 @@
+// The blitter behind DirectDraw and GDI: rectangle checking and clipping,
+// colour fills, nearest-neighbour copies with an optional colour key, and
+// constant-alpha blends, on pixel views of the device's two formats.
+#pragma once
+
+#include <cstdint>
+
+#include <device/types.h>
+
+#include "backend/backend.h"
+
+namespace device::gfx {
+
+enum class RectCheck {
+  Ok,
+  Invalid,  // empty or inverted, or a source reaching outside its view
+  Outside,  // a destination that lies wholly outside its view
+};
+
+// Where a blit lands and what each landing pixel samples: destination pixel
+// (x, y) samples the source as if the destination were not clipped.
+struct BlitPlan {
+  RECT clipped;  // the destination pixels drawn; inside the destination view
+  RECT source;   // inside the source view
+  int64_t destLeft = 0, destTop = 0, destWidth = 1, destHeight = 1;  // unclipped
+};
+
+// A null rectangle means the whole view.
+RectCheck planFill(const PixelView& dest, const RECT* rect, RECT& clipped);
+RectCheck planBlit(const PixelView& dest, const RECT* destRect, const PixelView& source,
+                   const RECT* sourceRect, BlitPlan& plan);
+
+// `rect` comes from planFill; `value` is a raw pixel of the view's format.
+void fill(const PixelView& dest, const RECT& rect, uint32_t value);
+// `plan` comes from planBlit. With `key`, source pixels equal to it (in the
+// source's format) leave the destination unchanged. Source and destination
+// may be the same view.
+void copy(const PixelView& dest, const PixelView& source, const BlitPlan& plan, const uint32_t* key);
+
+// Scale factors, 255 = full strength: destination = source × alpha/255 ×
+// colour/255 + destination × (1 − alpha/255), per channel.
+struct BlendFactors {
+  uint8_t red = 255, green = 255, blue = 255, alpha = 255;
+};
+void blend(const PixelView& dest, const PixelView& source, const BlitPlan& plan, BlendFactors factors);
+
+}  // namespace device::gfx

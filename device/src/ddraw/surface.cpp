@@ -1,0 +1,378 @@
+// Surfaces: every method checks its records and rectangles, records one
+// trace line and honours an injected fault before it touches a pixel. A
+// change to the primary surface's pixels is presented at once.
+#include "ddraw/surface.h"
+
+#include <cstring>
+#include <new>
+#include <unordered_set>
+
+#include <device/graphics_testing.h>
+#include <device/options.h>
+
+#include "core/screen.h"
+#include "core/trace.h"
+#include "ddraw/blit.h"
+#include "ddraw/pixel_format.h"
+#include "gdi/gdi_objects.h"
+
+namespace device::ddraw {
+namespace {
+
+constexpr int kMaxSide = 16384;
+
+struct Live {
+  std::unordered_set<const IDirectDrawSurface*> surfaces;
+  const Surface* primary = nullptr;
+  int nextId = 1;
+};
+
+Live& live() {
+  static Live instance;
+  return instance;
+}
+
+int displayDepth() {
+  return device::options().depth == 32 ? 32 : 16;
+}
+
+std::string rectText(const RECT* r) {
+  if (!r) return "NULL";
+  return "{" + std::to_string(r->left) + "," + std::to_string(r->top) + "," + std::to_string(r->right) + "," +
+         std::to_string(r->bottom) + "}";
+}
+
+HRESULT rectResult(gfx::RectCheck check) {
+  return check == gfx::RectCheck::Ok ? DD_OK : DDERR_INVALIDRECT;
+}
+
+void pixelFormat(int bitsPerPixel, DDPIXELFORMAT& format) {
+  format = DDPIXELFORMAT{};
+  format.dwSize = sizeof(DDPIXELFORMAT);
+  format.dwFlags = DDPF_RGB;
+  format.dwRGBBitCount = static_cast<DWORD>(bitsPerPixel);
+  if (bitsPerPixel == 32) {
+    format.dwRBitMask = 0x00FF0000, format.dwGBitMask = 0x0000FF00, format.dwBBitMask = 0x000000FF;
+  } else {
+    format.dwRBitMask = 0xF800, format.dwGBitMask = 0x07E0, format.dwBBitMask = 0x001F;
+  }
+}
+
+}  // namespace
+
+Surface::Surface(bool primary, int width, int height, DWORD caps)
+    : primary_(primary), id_(live().nextId++), caps_(caps), width_(width), height_(height) {
+  bitsPerPixel_ = displayDepth();
+  pitch_ = (width * gfx::bytesPerPixel(bitsPerPixel_) + 3) & ~3;
+  live().surfaces.insert(this);
+  if (primary) live().primary = this;
+}
+
+Surface::~Surface() {
+  live().surfaces.erase(this);
+  if (live().primary == this) live().primary = nullptr;
+}
+
+Surface* Surface::createPrimary() {
+  PixelView screen = device::screen();
+  auto* s = new (std::nothrow) Surface(true, screen.width, screen.height, DDSCAPS_PRIMARYSURFACE);
+  if (s) {
+    s->bitsPerPixel_ = screen.pixels ? screen.bitsPerPixel : s->bitsPerPixel_;
+    s->pitch_ = screen.pitch;
+  }
+  return s;
+}
+
+Surface* Surface::createOffscreen(int width, int height, DWORD caps) {
+  if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) return nullptr;
+  Surface* s = new (std::nothrow) Surface(false, width, height, caps);
+  if (!s) return nullptr;
+  try {
+    s->memory_.assign(static_cast<size_t>(s->pitch_) * height, 0);
+  } catch (const std::bad_alloc&) {
+    delete s;
+    return nullptr;
+  }
+  return s;
+}
+
+Surface* Surface::find(IDirectDrawSurface* surface) {
+  return surface && live().surfaces.count(surface) ? static_cast<Surface*>(surface) : nullptr;
+}
+
+bool Surface::primaryExists() {
+  return live().primary != nullptr;
+}
+int Surface::liveCount() {
+  return static_cast<int>(live().surfaces.size());
+}
+
+void Surface::loseAll() {
+  for (const IDirectDrawSurface* s : live().surfaces)
+    static_cast<Surface*>(const_cast<IDirectDrawSurface*>(s))->lose();
+}
+
+PixelView Surface::view() const {
+  if (primary_) return device::screen();
+  return PixelView{const_cast<uint8_t*>(memory_.data()), width_, height_, pitch_, bitsPerPixel_};
+}
+
+std::string Surface::name() const {
+  return primary_ ? "primary" : std::to_string(id_);
+}
+
+void Surface::changed() const {
+  if (primary_) device::presentScreen();
+}
+
+HRESULT Surface::usable() const {
+  if (lost_) return DDERR_SURFACELOST;
+  if (busy()) return DDERR_SURFACEBUSY;
+  return DD_OK;
+}
+
+const uint32_t* Surface::key() const {
+  if (!hasKey_) return nullptr;
+  // A key of more bits than a pixel holds (the 0xFFFFFFFF of a colour that
+  // could not be matched) matches no pixel.
+  if (bitsPerPixel_ == 16 && key_ > 0xFFFF) return nullptr;
+  return &key_;
+}
+
+HRESULT Surface::QueryInterface(REFIID iid, void** object) {
+  if (!object) return E_POINTER;
+  *object = nullptr;
+  if (!(iid == IID_IUnknown)) return E_NOINTERFACE;
+  AddRef();
+  *object = static_cast<IUnknown*>(this);
+  return S_OK;
+}
+
+ULONG Surface::AddRef() {
+  return ++refs_;
+}
+
+ULONG Surface::Release() {
+  ULONG left = --refs_;
+  if (tracing()) traceCall("Release", "surface=" + name(), std::to_string(left));
+  if (left == 0) {
+    if (dc_) gdi::destroySurfaceDC(dc_);
+    delete this;
+  }
+  return left;
+}
+
+HRESULT Surface::Restore() {
+  HRESULT hr = DD_OK;
+  if (auto f = fault("Restore")) {
+    hr = static_cast<HRESULT>(*f);
+  } else if (lost_) {
+    // The memory comes back without its contents.
+    PixelView v = view();
+    for (int y = 0; y < v.height && v.pixels; ++y)
+      std::memset(v.pixels + static_cast<ptrdiff_t>(y) * v.pitch, 0,
+                  static_cast<size_t>(v.width) * gfx::bytesPerPixel(v.bitsPerPixel));
+    lost_ = false;
+  }
+  if (tracing()) traceCall("Restore", "surface=" + name(), hresult(hr));
+  return hr;
+}
+
+HRESULT Surface::Blt(RECT* dest, IDirectDrawSurface* source, RECT* sourceRect, DWORD flags,
+                     DDBLTFX* effects) {
+  HRESULT hr;
+  if (auto f = fault("Blt"))
+    hr = static_cast<HRESULT>(*f);
+  else
+    hr = blt(dest, source, sourceRect, flags, effects);
+  if (tracing()) {
+    Surface* s = find(source);
+    std::string args = "surface=" + name() + ", dest=" + rectText(dest) +
+                       ", source=" + (s ? s->name() : "NULL") + ", src=" + rectText(sourceRect) +
+                       ", flags=" + hex(flags);
+    if ((flags & DDBLT_COLORFILL) && effects) args += ", dwFillColor=" + hex(effects->dwFillColor);
+    traceCall("Blt", args, hresult(hr));
+  }
+  return hr;
+}
+
+HRESULT Surface::blt(RECT* dest, IDirectDrawSurface* source, RECT* sourceRect, DWORD flags,
+                     DDBLTFX* effects) {
+  if (HRESULT hr = usable(); hr != DD_OK) return hr;
+  PixelView to = view();
+  if (flags & DDBLT_COLORFILL) {
+    if (!effects || effects->dwSize != sizeof(DDBLTFX)) return DDERR_INVALIDPARAMS;
+    RECT clipped;
+    gfx::RectCheck check = gfx::planFill(to, dest, clipped);
+    if (check != gfx::RectCheck::Ok) return rectResult(check);
+    gfx::fill(to, clipped, gfx::truncatePixel(effects->dwFillColor, to.bitsPerPixel));
+    changed();
+    return DD_OK;
+  }
+  Surface* from = find(source);
+  if (!from) return DDERR_INVALIDPARAMS;
+  if (from != this)
+    if (HRESULT hr = from->usable(); hr != DD_OK) return hr;
+  gfx::BlitPlan plan;
+  gfx::RectCheck check = gfx::planBlit(to, dest, from->view(), sourceRect, plan);
+  if (check != gfx::RectCheck::Ok) return rectResult(check);
+  gfx::copy(to, from->view(), plan, (flags & DDBLT_KEYSRC) ? from->key() : nullptr);
+  changed();
+  return DD_OK;
+}
+
+HRESULT Surface::AlphaBlt(RECT* dest, IDirectDrawSurface* source, RECT* sourceRect, DWORD flags,
+                          DDALPHABLTFX* effects) {
+  HRESULT hr;
+  if (auto f = fault("AlphaBlt"))
+    hr = static_cast<HRESULT>(*f);
+  else
+    hr = alphaBlt(dest, source, sourceRect, effects);
+  if (tracing()) {
+    Surface* s = find(source);
+    std::string args = "surface=" + name() + ", dest=" + rectText(dest) +
+                       ", source=" + (s ? s->name() : "NULL") + ", src=" + rectText(sourceRect) +
+                       ", flags=" + hex(flags);
+    if (effects) {
+      const DDARGB& f = effects->ddargbScaleFactors;
+      args += ", factors=" + std::to_string(f.blue) + "/" + std::to_string(f.green) + "/" +
+              std::to_string(f.red) + "/" + std::to_string(f.alpha);
+    }
+    traceCall("AlphaBlt", args, hresult(hr));
+  }
+  return hr;
+}
+
+HRESULT Surface::alphaBlt(RECT* dest, IDirectDrawSurface* source, RECT* sourceRect, DDALPHABLTFX* effects) {
+  if (HRESULT hr = usable(); hr != DD_OK) return hr;
+  if (!effects || effects->dwSize != sizeof(DDALPHABLTFX)) return DDERR_INVALIDPARAMS;
+  Surface* from = find(source);
+  if (!from) return DDERR_INVALIDPARAMS;
+  if (from != this)
+    if (HRESULT hr = from->usable(); hr != DD_OK) return hr;
+  PixelView to = view();
+  gfx::BlitPlan plan;
+  gfx::RectCheck check = gfx::planBlit(to, dest, from->view(), sourceRect, plan);
+  if (check != gfx::RectCheck::Ok) return rectResult(check);
+  const DDARGB& f = effects->ddargbScaleFactors;
+  gfx::blend(to, from->view(), plan, gfx::BlendFactors{f.red, f.green, f.blue, f.alpha});
+  changed();
+  return DD_OK;
+}
+
+HRESULT Surface::SetColorKey(DWORD flags, DDCOLORKEY* key) {
+  HRESULT hr = DD_OK;
+  if (auto f = fault("SetColorKey")) {
+    hr = static_cast<HRESULT>(*f);
+  } else if (!(flags & DDCKEY_SRCBLT)) {
+    hr = DDERR_INVALIDPARAMS;
+  } else {
+    hasKey_ = key != nullptr;
+    key_ = key ? key->dwColorSpaceLowValue : 0;
+  }
+  if (tracing())
+    traceCall("SetColorKey",
+              "surface=" + name() + ", flags=" + hex(flags) +
+                  ", key=" + (key ? hex(key->dwColorSpaceLowValue) : "NULL"),
+              hresult(hr));
+  return hr;
+}
+
+HRESULT Surface::GetDC(HDC* dc) {
+  HRESULT hr = DD_OK;
+  if (auto f = fault("GetDC")) {
+    hr = static_cast<HRESULT>(*f);
+  } else if (!dc) {
+    hr = DDERR_INVALIDPARAMS;
+  } else if (hr = usable(); hr == DD_OK) {
+    dc_ = gdi::createSurfaceDC(view());
+    hr = dc_ ? DD_OK : DDERR_OUTOFMEMORY;
+  }
+  if (dc) *dc = hr == DD_OK ? dc_ : nullptr;
+  if (tracing()) traceCall("GetDC", "surface=" + name(), hresult(hr));
+  return hr;
+}
+
+HRESULT Surface::ReleaseDC(HDC dc) {
+  HRESULT hr = DD_OK;
+  if (auto f = fault("ReleaseDC")) {
+    hr = static_cast<HRESULT>(*f);
+  } else if (!dc || dc != dc_) {
+    hr = DDERR_INVALIDPARAMS;
+  } else {
+    gdi::destroySurfaceDC(dc_);
+    dc_ = nullptr;
+    changed();
+  }
+  if (tracing()) traceCall("ReleaseDC", "surface=" + name(), hresult(hr));
+  return hr;
+}
+
+HRESULT Surface::Lock(RECT* rect, DDSURFACEDESC* description, DWORD flags, HANDLE) {
+  HRESULT hr;
+  if (auto f = fault("Lock"))
+    hr = static_cast<HRESULT>(*f);
+  else
+    hr = lock(rect, description);
+  if (tracing())
+    traceCall("Lock", "surface=" + name() + ", rect=" + rectText(rect) + ", flags=" + hex(flags),
+              hresult(hr));
+  return hr;
+}
+
+HRESULT Surface::lock(RECT* rect, DDSURFACEDESC* description) {
+  if (!description || description->dwSize != sizeof(DDSURFACEDESC)) return DDERR_INVALIDPARAMS;
+  if (HRESULT hr = usable(); hr != DD_OK) return hr;
+  PixelView v = view();
+  if (!v.pixels) return DDERR_GENERIC;
+  RECT area{0, 0, v.width, v.height};
+  if (rect) {
+    if (rect->left < 0 || rect->top < 0 || rect->right > v.width || rect->bottom > v.height ||
+        rect->left >= rect->right || rect->top >= rect->bottom)
+      return DDERR_INVALIDRECT;
+    area = *rect;
+  }
+  describe(*description);
+  description->dwFlags |= DDSD_LPSURFACE;
+  description->lpSurface = gfx::pixelAddress(v, area.left, area.top);
+  locked_ = true;
+  return DD_OK;
+}
+
+HRESULT Surface::Unlock(RECT*) {
+  HRESULT hr = DD_OK;
+  if (auto f = fault("Unlock")) {
+    hr = static_cast<HRESULT>(*f);
+  } else if (!locked_) {
+    hr = DDERR_NOTLOCKED;
+  } else {
+    locked_ = false;
+    changed();
+  }
+  if (tracing()) traceCall("Unlock", "surface=" + name(), hresult(hr));
+  return hr;
+}
+
+void Surface::describe(DDSURFACEDESC& d) const {
+  PixelView v = view();
+  d.dwFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_PITCH | DDSD_PIXELFORMAT;
+  d.dwWidth = static_cast<DWORD>(v.width);
+  d.dwHeight = static_cast<DWORD>(v.height);
+  d.lPitch = v.pitch;
+  d.ddsCaps.dwCaps = caps_;
+  pixelFormat(v.pixels ? v.bitsPerPixel : bitsPerPixel_, d.ddpfPixelFormat);
+}
+
+HRESULT Surface::GetSurfaceDesc(DDSURFACEDESC* description) {
+  HRESULT hr = DD_OK;
+  if (auto f = fault("GetSurfaceDesc"))
+    hr = static_cast<HRESULT>(*f);
+  else if (!description || description->dwSize != sizeof(DDSURFACEDESC))
+    hr = DDERR_INVALIDPARAMS;
+  else
+    describe(*description);
+  if (tracing()) traceCall("GetSurfaceDesc", "surface=" + name(), hresult(hr));
+  return hr;
+}
+
+}  // namespace device::ddraw

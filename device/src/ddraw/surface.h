@@ -1,0 +1,73 @@
+// A DirectDraw surface: the device screen (the primary surface) or plain
+// memory in the display's pixel format, with its colour key, its GDI context
+// and its lock, lost and busy states.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <device/ddraw.h>
+
+#include "backend/backend.h"
+
+namespace device::ddraw {
+
+class Surface final : public IDirectDrawSurface {
+ public:
+  // Null when there is no memory for it.
+  static Surface* createPrimary();
+  static Surface* createOffscreen(int width, int height, DWORD caps);
+  // The live surface behind a pointer, or null for anything else.
+  static Surface* find(IDirectDrawSurface* surface);
+  static bool primaryExists();
+  static int liveCount();
+  static void loseAll();
+
+  HRESULT QueryInterface(REFIID iid, void** object) override;
+  ULONG AddRef() override;
+  ULONG Release() override;
+  HRESULT Restore() override;
+  HRESULT Blt(RECT* dest, IDirectDrawSurface* source, RECT* sourceRect, DWORD flags,
+              DDBLTFX* effects) override;
+  HRESULT AlphaBlt(RECT* dest, IDirectDrawSurface* source, RECT* sourceRect, DWORD flags,
+                   DDALPHABLTFX* effects) override;
+  HRESULT SetColorKey(DWORD flags, DDCOLORKEY* key) override;
+  HRESULT GetDC(HDC* dc) override;
+  HRESULT ReleaseDC(HDC dc) override;
+  HRESULT Lock(RECT* rect, DDSURFACEDESC* description, DWORD flags, HANDLE event) override;
+  HRESULT Unlock(RECT* rect) override;
+  HRESULT GetSurfaceDesc(DDSURFACEDESC* description) override;
+
+  void lose() { lost_ = true; }
+  PixelView view() const;
+  std::string name() const;
+
+ private:
+  Surface(bool primary, int width, int height, DWORD caps);
+  ~Surface() override;
+  bool busy() const { return locked_ || dc_ != nullptr; }
+  // Why this surface cannot take part in a blit now, or DD_OK.
+  HRESULT usable() const;
+  HRESULT blt(RECT* dest, IDirectDrawSurface* source, RECT* sourceRect, DWORD flags, DDBLTFX* effects);
+  HRESULT alphaBlt(RECT* dest, IDirectDrawSurface* source, RECT* sourceRect, DDALPHABLTFX* effects);
+  HRESULT lock(RECT* rect, DDSURFACEDESC* description);
+  void describe(DDSURFACEDESC& description) const;
+  void changed() const;
+  // The colour key as a pixel of this format, or null when no pixel can match.
+  const uint32_t* key() const;
+
+  const bool primary_;
+  const int id_;
+  const DWORD caps_;
+  int width_, height_, pitch_, bitsPerPixel_;
+  std::vector<uint8_t> memory_;
+  ULONG refs_ = 1;
+  bool lost_ = false;
+  bool locked_ = false;
+  HDC dc_ = nullptr;
+  bool hasKey_ = false;
+  uint32_t key_ = 0;
+};
+
+}  // namespace device::ddraw

@@ -1,0 +1,144 @@
+// Faces through fontconfig and SDL2_ttf, and the cache of rendered strings.
+#include "text/font_face.h"
+
+#include <SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <unordered_map>
+
+namespace device::text {
+namespace {
+
+constexpr size_t kCachedStrings = 128;
+
+std::string findFace(bool bold) {
+  std::string file;
+  FcPattern* pattern =
+      FcNameParse(reinterpret_cast<const FcChar8*>(bold ? "DejaVu Sans:bold" : "DejaVu Sans"));
+  if (!pattern) return file;
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcChar8* path = nullptr;
+  if (match && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch)
+    file = reinterpret_cast<char*>(path);
+  if (match) FcPatternDestroy(match);
+  FcPatternDestroy(pattern);
+  return file;
+}
+
+struct Faces {
+  std::mutex lock;
+  bool initialised = false;
+  bool usable = false;
+  std::string files[2];  // regular, bold
+  std::map<std::pair<int, bool>, TTF_Font*> open;
+  std::unordered_map<std::string, Coverage> rendered;
+};
+
+Faces& faces() {
+  static Faces instance;
+  return instance;
+}
+
+TTF_Font* fontFor(Faces& f, const FontSpec& spec) {
+  if (!f.initialised) {
+    f.initialised = true;
+    f.usable = TTF_WasInit() || TTF_Init() == 0;
+    f.files[0] = findFace(false);
+    f.files[1] = findFace(true);
+  }
+  if (!f.usable) return nullptr;
+  auto key = std::make_pair(std::clamp(spec.emPixels, 1, 512), spec.bold);
+  auto it = f.open.find(key);
+  if (it != f.open.end()) return it->second;
+  const std::string& file = f.files[spec.bold ? 1 : 0].empty() ? f.files[0] : f.files[spec.bold ? 1 : 0];
+  TTF_Font* font = file.empty() ? nullptr : TTF_OpenFont(file.c_str(), key.first);
+  if (font) {
+    TTF_SetFontKerning(font, 0);  // the advance width is then the sum of the glyphs' advances
+    // A face without a bold file is emboldened.
+    if (spec.bold && f.files[1].empty()) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
+  }
+  f.open[key] = font;
+  return font;
+}
+
+std::string cacheKey(const FontSpec& spec, const std::string& utf8) {
+  return std::to_string(spec.emPixels) + (spec.bold ? "b" : "r") + '|' + utf8;
+}
+
+bool renderInto(TTF_Font* font, const std::string& utf8, Coverage& out) {
+  int advance = 0, height = 0;
+  if (TTF_SizeUTF8(font, utf8.c_str(), &advance, &height) != 0) return false;
+  out.advance = advance;
+  out.height = TTF_FontHeight(font);
+  out.width = 0;
+  out.alpha.clear();
+  if (utf8.empty()) return true;
+  SDL_Surface* s = TTF_RenderUTF8_Blended(font, utf8.c_str(), SDL_Color{255, 255, 255, 255});
+  if (!s) return advance == 0;
+  if (s->format->BytesPerPixel == 4 && SDL_LockSurface(s) == 0) {
+    out.width = s->w;
+    const int rows = std::min(s->h, out.height);
+    out.alpha.assign(static_cast<size_t>(out.width) * out.height, 0);
+    const int alphaShift = s->format->Ashift;
+    for (int y = 0; y < rows; ++y) {
+      const auto* row = reinterpret_cast<const uint8_t*>(s->pixels) + static_cast<ptrdiff_t>(y) * s->pitch;
+      for (int x = 0; x < out.width; ++x) {
+        uint32_t p;
+        std::memcpy(&p, row + 4 * x, 4);
+        out.alpha[static_cast<size_t>(y) * out.width + x] = static_cast<uint8_t>(p >> alphaShift);
+      }
+    }
+    SDL_UnlockSurface(s);
+  }
+  SDL_FreeSurface(s);
+  return true;
+}
+
+}  // namespace
+
+FontSpec defaultSpec(int screenWidth) {
+  return FontSpec{std::max(6, 11 * std::max(screenWidth, 240) / 240), false};
+}
+
+FontSpec specForHeight(int height, int weight, int screenWidth) {
+  FontSpec spec = defaultSpec(screenWidth);
+  spec.bold = weight >= 600;
+  // A cell is 13/11 of the em for this face.
+  if (height > 0) spec.emPixels = std::max(1, (height * 11 + 6) / 13);
+  if (height < 0) spec.emPixels = height < -512 ? 512 : -height;
+  spec.emPixels = std::min(spec.emPixels, 512);
+  return spec;
+}
+
+const Coverage* render(const FontSpec& spec, const std::string& utf8) {
+  Faces& f = faces();
+  std::lock_guard guard(f.lock);
+  TTF_Font* font = fontFor(f, spec);
+  if (!font) return nullptr;
+  std::string key = cacheKey(spec, utf8);
+  auto it = f.rendered.find(key);
+  if (it != f.rendered.end()) return &it->second;
+  if (f.rendered.size() >= kCachedStrings) f.rendered.clear();
+  Coverage c;
+  if (!renderInto(font, utf8, c)) return nullptr;
+  return &f.rendered.emplace(std::move(key), std::move(c)).first->second;
+}
+
+bool measure(const FontSpec& spec, const std::string& utf8, int& advance, int& height) {
+  Faces& f = faces();
+  std::lock_guard guard(f.lock);
+  TTF_Font* font = fontFor(f, spec);
+  if (!font) return false;
+  if (TTF_SizeUTF8(font, utf8.c_str(), &advance, &height) != 0) return false;
+  height = TTF_FontHeight(font);
+  return true;
+}
+
+}  // namespace device::text

@@ -4,3 +4,10 @@ beatwick_add_test(NAME chart_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/chart_test.cpp ${PROJECT_SOURCE_DIR}/game/chart.cpp
   LABELS game)
 target_include_directories(chart_test PRIVATE ${PROJECT_SOURCE_DIR}/game)
+
+foreach(unit notes judge score playfield)
+  beatwick_add_test(NAME ${unit}_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/${unit}_test.cpp
+    LIBS beatwick_game
+    LABELS game)
+endforeach()

@@ -1,0 +1,245 @@
+// Judging touches during play: the zones and their edges, the search for the
+// first answering note, the chord log lines, and hits, partial chords and misses.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "play_fixture.h"
+
+namespace {
+
+using play::noteAt;
+using play::PlayFixture;
+
+// On 480 x 800 (scale 2, offset 80) the touch line is at y 640.
+constexpr int kLineY = 660;
+
+struct Case {
+  const char* what;
+  std::function<std::vector<Note*>()> notes;
+  int streak;
+  int multiplier;
+  int x;
+  int y;
+  // Expected afterwards.
+  int score;
+  int streakAfter;
+  int multiplierAfter;
+  std::vector<int> ticksLeft;
+  bool miss;  // LED signal started, no flash
+  const char* log;
+};
+
+void run(const Case& c) {
+  SCOPED_TRACE(c.what);
+  PlayFixture fixture(480, 800);
+  ASSERT_TRUE(fixture.play(""));
+  Game& game = fixture.game();
+  std::vector<Note*> initial = c.notes();
+  const size_t before = initial.size();
+  fixture.setNotes(initial);
+  game.streak = c.streak;
+  game.multiplier = c.multiplier;
+  device::testing::startTrace();
+  game.onTouchDown(c.x, c.y);
+  EXPECT_EQ(game.state, Playing);
+  EXPECT_EQ(game.score, c.score);
+  EXPECT_EQ(game.streak, c.streakAfter);
+  EXPECT_EQ(game.multiplier, c.multiplierAfter);
+  EXPECT_EQ(fixture.ticks(), c.ticksLeft);
+  EXPECT_EQ(game.ledCountdown, c.miss ? 80 : 0);
+  EXPECT_EQ(device::testing::traceCalls("NLedSetDevice(").size(), c.miss ? 1u : 0u);
+  bool hit = c.ticksLeft.size() < before;
+  EXPECT_EQ(game.animClock, hit ? 0 : 400);
+  EXPECT_EQ(fixture.finish(), std::string("Initialization\n") + c.log + "Exiting...");
+}
+
+TEST(Judge, SearchAndEffects) {
+  const Case cases[] = {
+      {"two notes of one lane: the earlier is hit",
+       [] {
+         return std::vector<Note*>{noteAt<LeftNote>(100, 261), noteAt<LeftNote>(200, 250)};
+       },
+       0,
+       1,
+       100,
+       kLineY,
+       1,
+       1,
+       1,
+       {200},
+       false,
+       ""},
+      {"a chord before a single answers first, partly",
+       [] {
+         return std::vector<Note*>{noteAt<LeftChordNote>(100, 261), noteAt<LeftNote>(200, 261)};
+       },
+       30,
+       3,
+       100,
+       kLineY,
+       3,
+       0,
+       1,
+       {200},
+       false,
+       ""},
+      {"the outer chord is hit fully on the middle lane",
+       [] { return std::vector<Note*>{noteAt<OuterChordNote>(100, 261)}; },
+       3,
+       1,
+       240,
+       kLineY,
+       2,
+       5,
+       1,
+       {},
+       false,
+       ""},
+      {"a full chord at streak 9 scores at x1 and lifts the multiplier",
+       [] { return std::vector<Note*>{noteAt<LeftChordNote>(100, 261)}; },
+       9,
+       1,
+       170,
+       kLineY,
+       2,
+       11,
+       2,
+       {},
+       false,
+       "leftchord\n"},
+      {"a gap touch with only singles is a miss and still logged",
+       [] {
+         return std::vector<Note*>{noteAt<LeftNote>(100, 261), noteAt<Note>(100, 261),
+                                   noteAt<RightNote>(100, 261)};
+       },
+       4,
+       1,
+       170,
+       kLineY,
+       0,
+       0,
+       1,
+       {100, 100, 100},
+       true,
+       "leftchord\n"},
+      {"the right gap logs its own line",
+       [] { return std::vector<Note*>{noteAt<RightChordNote>(100, 261)}; },
+       0,
+       1,
+       310,
+       kLineY,
+       2,
+       2,
+       1,
+       {},
+       false,
+       "rightchord\n"},
+      {"an early note blocks the search",
+       [] {
+         return std::vector<Note*>{noteAt<Note>(100, 261), noteAt<LeftNote>(200, 200),
+                                   noteAt<LeftNote>(300, 261)};
+       },
+       12,
+       2,
+       100,
+       kLineY,
+       0,
+       0,
+       1,
+       {100, 200, 300},
+       true,
+       ""},
+      {"notes past the zone are passed over",
+       [] {
+         return std::vector<Note*>{noteAt<RightNote>(100, 290), noteAt<RightNote>(200, 261)};
+       },
+       0,
+       1,
+       400,
+       kLineY,
+       1,
+       1,
+       1,
+       {100},
+       false,
+       ""},
+      {"an empty list is a miss",
+       [] { return std::vector<Note*>{}; },
+       7,
+       1,
+       240,
+       kLineY,
+       0,
+       0,
+       1,
+       {},
+       true,
+       ""},
+      {"above the touch line nothing happens",
+       [] { return std::vector<Note*>{noteAt<LeftNote>(100, 261)}; },
+       7,
+       1,
+       100,
+       639,
+       0,
+       7,
+       1,
+       {100},
+       false,
+       ""},
+      {"on the touch line the touch is judged",
+       [] { return std::vector<Note*>{noteAt<LeftNote>(100, 261)}; },
+       7,
+       1,
+       100,
+       640,
+       1,
+       8,
+       1,
+       {},
+       false,
+       ""},
+  };
+  for (const Case& c : cases) run(c);
+}
+
+TEST(Judge, ZoneEdgesBelongToTheLeftSide) {
+  // One note of each kind that can tell the zones apart by its flash colour:
+  // left 0, left chord 3, middle 1, right chord 5, right 2.
+  struct Edge {
+    int x;
+    int hitKind;
+  };
+  const Edge edges[] = {{0, 0},   {140, 0}, {141, 3}, {200, 3}, {201, 1},
+                        {280, 1}, {281, 5}, {340, 5}, {341, 2}, {479, 2}};
+  for (Edge edge : edges) {
+    SCOPED_TRACE("x " + std::to_string(edge.x));
+    PlayFixture fixture(480, 800);
+    ASSERT_TRUE(fixture.play(""));
+    fixture.setNotes({noteAt<LeftNote>(1, 261), noteAt<LeftChordNote>(2, 261), noteAt<Note>(3, 261),
+                      noteAt<RightChordNote>(4, 261), noteAt<RightNote>(5, 261)});
+    fixture.game().onTouchDown(edge.x, kLineY);
+    EXPECT_EQ(fixture.game().hitKind, edge.hitKind);
+  }
+}
+
+TEST(Judge, PauseZoneBoundsAreStrict) {
+  struct Point {
+    int x;
+    int y;
+    bool pauses;
+  };
+  const Point points[] = {{351, 261, true},  {439, 399, true},  {350, 300, false},
+                          {440, 300, false}, {400, 260, false}, {400, 400, false}};
+  for (Point p : points) {
+    SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
+    PlayFixture fixture(480, 800);
+    ASSERT_TRUE(fixture.play(""));
+    fixture.game().onTouchDown(p.x, p.y);
+    EXPECT_EQ(fixture.game().state, p.pauses ? Paused : Playing);
+    EXPECT_EQ(fixture.game().ledCountdown, 0) << "above the touch line: never a miss";
+  }
+}
+
+}  // namespace

@@ -1,0 +1,187 @@
+// A Game on a headless device for the gameplay tests: a temporary program
+// folder with the gameplay fixture images and music, a plain window, the
+// play images loaded, and helpers to place notes and read the blit trace.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <kelvara.h>
+
+#include <device/testing.h>
+#include <device/window.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <ostream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game.h"
+#include "notes.h"
+#include "stage.h"
+
+namespace play {
+
+namespace fs = std::filesystem;
+
+inline LRESULT plainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+class PlayFixture {
+ public:
+  // A device with a width x height screen and a Game showing its start menu.
+  PlayFixture(int width, int height)
+      : session_(device::testing::Session::headlessOptions(width, height)), app_(session_.home() + "/app") {
+    fs::create_directories(app_ / "tracks");
+    fs::copy(fs::path(BEATWICK_FIXTURES) / "charts/app", app_, fs::copy_options::recursive);
+    device::testing::setModuleFileName((app_ / "beatwick").wstring());
+    WNDCLASSW windowClass = {};
+    windowClass.lpfnWndProc = plainWindowProc;
+    windowClass.lpszClassName = L"PlayTest";
+    RegisterClassW(&windowClass);
+    window_ = CreateWindowExW(0, L"PlayTest", L"PlayTest", WS_POPUP | WS_VISIBLE, 0, 0, width, height,
+                              nullptr, nullptr, nullptr, nullptr);
+    game_ = new Game(window_);
+    gGame = game_;
+  }
+
+  ~PlayFixture() { finish(); }
+
+  // Swaps to the play images and loads tracks/track1.txt holding `chart`.
+  bool play(const std::string& chart) {
+    std::ofstream(app_ / "tracks/track1.txt") << chart;
+    gStage->releaseMenuImages();
+    gStage->loadPlayImages();
+    return game_->loadTrack(L"track1");
+  }
+
+  // Deletes the Game (which flushes the log) and returns log.txt.
+  std::string finish() {
+    if (game_) {
+      delete game_;
+      game_ = nullptr;
+      gGame = nullptr;
+    }
+    if (window_ && IsWindow(window_)) DestroyWindow(window_);
+    window_ = nullptr;
+    std::ifstream in(app_ / "log.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  Game& game() { return *game_; }
+  Stage& stage() { return *gStage; }
+  HWND window() const { return window_; }
+
+  // Replaces the note list with `notes`, in order.
+  void setNotes(std::vector<Note*> notes) {
+    for (Note* note : game_->notes) delete note;
+    game_->notes = std::move(notes);
+  }
+
+  std::vector<int> ticks() const {
+    std::vector<int> out;
+    for (Note* note : game_->notes) out.push_back(note->getTick());
+    return out;
+  }
+
+  // A playfield y (layout units, without the offset) on this screen.
+  double unitsY(double y) const { return gStage->yOffset + y; }
+
+ private:
+  device::testing::Session session_;
+  fs::path app_;
+  HWND window_ = nullptr;
+  Game* game_ = nullptr;
+};
+
+// One traced blit from a picture: destination and source rectangles.
+struct Blit {
+  RECT dest;
+  RECT src;
+  bool operator==(const Blit& other) const {
+    auto same = [](const RECT& a, const RECT& b) {
+      return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+    };
+    return same(dest, other.dest) && same(src, other.src);
+  }
+};
+
+inline std::ostream& operator<<(std::ostream& out, const Blit& b) {
+  return out << "dest {" << b.dest.left << "," << b.dest.top << "," << b.dest.right << "," << b.dest.bottom
+             << "} src {" << b.src.left << "," << b.src.top << "," << b.src.right << "," << b.src.bottom
+             << "}";
+}
+
+// A blit of `w` x `h` pixels at x, y from the source rectangle.
+inline Blit blit(int x, int y, int w, int h, RECT src) {
+  return {{x, y, x + w, y + h}, src};
+}
+
+// The blits with a source rectangle recorded since the trace was started or
+// cleared (the erase's fill and the present's whole-surface copy have none).
+inline std::vector<Blit> pictureBlits() {
+  static const std::regex pattern(
+      R"(dest=\{(-?\d+),(-?\d+),(-?\d+),(-?\d+)\}.*src=\{(-?\d+),(-?\d+),(-?\d+),(-?\d+)\})");
+  std::vector<Blit> out;
+  for (const std::string& line : device::testing::traceCalls("Blt(")) {
+    std::smatch m;
+    if (!std::regex_search(line, m, pattern)) continue;
+    auto n = [&](int i) { return static_cast<LONG>(std::stol(m[i])); };
+    out.push_back({{n(1), n(2), n(3), n(4)}, {n(5), n(6), n(7), n(8)}});
+  }
+  return out;
+}
+
+// Source rectangles of the fixture pictures (tests/fixtures/charts): each
+// picture has its own height.
+inline RECT leftSingle() {
+  return {0, 0, 120, 120};
+}
+inline RECT leftChord() {
+  return {120, 0, 240, 120};
+}
+inline RECT middleSingle() {
+  return {0, 0, 100, 100};
+}
+inline RECT middleChord() {
+  return {100, 0, 200, 100};
+}
+inline RECT rightSingle() {
+  return {0, 0, 80, 80};
+}
+inline RECT rightChord() {
+  return {80, 0, 160, 80};
+}
+inline RECT scoreDigit(int d) {
+  return {18 * d, 0, 18 * d + 18, 26};
+}
+inline RECT streakDigit(int d) {
+  return {18 * d, 0, 18 * d + 18, 24};
+}
+inline RECT badge() {
+  return {0, 0, 32, 32};
+}
+inline RECT background() {
+  return {0, 0, 240, 400};
+}
+// Strip frames: green strips are 800 high, red 400, blue 200.
+inline RECT flashFrame(int frame, int height) {
+  return {480 * frame, 0, 480 * frame + 480, height};
+}
+
+// A note of kind `Kind` with its heads' top edge at playfield y (units,
+// without the screen's offset).
+template <typename Kind>
+Note* noteAt(int tick, double y) {
+  Note* note = new Kind(tick);
+  note->y = gStage->yOffset + y;
+  return note;
+}
+
+}  // namespace play

@@ -1,0 +1,210 @@
+#!/usr/bin/python3
+# Plays the whole of track1 with the real program, headless on the virtual
+# clock, from an autoplay script: once perfectly, once with taps left out and
+# taps moved into a zone with nothing to hit. Checks the HUD's score and streak
+# on a screenshot, the log, the LED and the return to the menu against a count
+# of the game's rules.
+# Usage: track1_autoplay.py BIN_DIR {perfect|flawed}
+import os
+import pathlib
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+import numpy as np
+from PIL import Image
+
+BIN = pathlib.Path(sys.argv[1]).resolve()
+PLAY_AT = 1600
+PASS_MS = 903  # a note passes the bottom this long after its tick
+# Zones (layout x) a tap is moved to: a lane or gap that a single note of
+# the given lane does not answer.
+WRONG_ZONE = {"left": 205, "middle": 35, "right": 85}
+ZONE_X = {35: "left", 85: "leftchord", 120: "middle", 155: "rightchord", 205: "right"}
+FULL_CHORD = ("leftchord", "rightchord", "outerchord")
+
+
+def fail(message):
+    print("FAIL:", message)
+    sys.exit(1)
+
+
+def install(into):
+    """The program with its folders in a place of its own, so log.txt is ours."""
+    shutil.copy2(BIN / "beatwick", into / "beatwick")
+    for name in ("libkelvara.so", "libdevice.so", "graphics", "tracks", "resources"):
+        if (BIN / name).exists():
+            os.symlink(BIN / name, into / name)
+
+
+def autoplay(into):
+    script = into / "autoplay.txt"
+    subprocess.run([BIN / "autoplay", BIN / "tracks/track1.txt", "--screen", "480x800", "--play-at",
+                    str(PLAY_AT), "--out", script], check=True)
+    return script.read_text().splitlines()
+
+
+def parse_taps(lines):
+    """[(kind, tick, down line index)] per note of the script."""
+    taps = []
+    for i, line in enumerate(lines):
+        m = re.match(r"# note \d+ (\w+) tick (-?\d+)", line)
+        if m:
+            taps.append([m.group(1), int(m.group(2)), i + 1])
+    return taps
+
+
+def flaw(lines, taps):
+    """Leaves out some taps and moves others; returns the script and what
+    each note's tap became: 'hit', 'omit' or ('wrong', zone name)."""
+    n = len(taps)
+    singles = [i for i, t in enumerate(taps) if t[0] in WRONG_ZONE]
+    omit = {n // 8, n // 8 + 1, n // 2, next(i for i in range(n // 3, n) if taps[i][0] == "outerchord")}
+    wrong = {singles[len(singles) // 4], singles[3 * len(singles) // 5], singles[-5]}
+    # a wrong tap right after a left-out note, and one moved into a chord gap
+    wrong.add(n // 2 + 1 if taps[n // 2 + 1][0] in WRONG_ZONE else n // 2 + 2)
+    wrong.add(next(i for i in range(3 * n // 4, n) if taps[i][0] == "right"))
+    wrong -= omit
+    outcome = ["hit"] * n
+    out = list(lines)
+    for i in sorted(omit | wrong, reverse=True):
+        down = taps[i][2]
+        if i in omit:
+            outcome[i] = "omit"
+            del out[down:down + 2]
+            continue
+        ux = WRONG_ZONE[taps[i][0]]
+        outcome[i] = ("wrong", ZONE_X[ux])
+        for k in (down, down + 1):
+            at, action, _x, y = out[k].split()
+            out[k] = f"{at} {action} {ux * 2} {y}"
+    return out, outcome
+
+
+def expected(taps, outcome):
+    """Score, streak, LED flashes and chord log lines by the rules: hits and
+    passes in time order; a pass breaks the streak if its note is later than
+    the one that began the streak."""
+    events = []
+    for (kind, tick, _), what in zip(taps, outcome):
+        if what == "hit":
+            events.append((tick + 261, "hit", kind, tick))
+        else:
+            events.append((tick + PASS_MS, "pass", kind, tick))
+            if what != "omit":
+                events.append((tick + 261, "miss", what[1], tick))
+    score, streak, multiplier, start, leds, gaps = 0, 0, 1, 0, 0, []
+    for _, what, kind, tick in sorted(events):
+        if what == "hit":
+            points = 2 if kind in FULL_CHORD else 1
+            score += multiplier * points
+            if streak == 0:
+                start = tick
+            streak += points
+            multiplier = 4 if streak >= 50 else 3 if streak >= 25 else 2 if streak >= 10 else 1
+        elif what == "pass" and tick > start or what == "miss":
+            streak, multiplier = 0, 1
+        if what == "miss":
+            leds += 1
+        if kind in ("leftchord", "rightchord") and what != "pass":
+            gaps.append(kind)
+    return score, streak, leds, gaps
+
+
+def glyphs(name):
+    strip = np.asarray(Image.open(BIN / "graphics" / name).convert("RGB")).astype(int)
+    # as a 16-bit display shows them
+    strip = strip & np.array([0xF8, 0xFC, 0xF8])
+    return [strip[:, 18 * d:18 * d + 18] for d in range(10)]
+
+
+def read_number(shot, y, strip):
+    """The six HUD cells at pixel row y; an empty cell reads as nothing."""
+    digits = ""
+    for cell in range(6):
+        x = 28 + 18 * cell
+        seen = shot[y:y + 26, x:x + 18] & np.array([0xF8, 0xFC, 0xF8])
+        best, score = None, 0.0
+        for d, glyph in enumerate(strip):
+            mask = glyph.sum(axis=2) > 0
+            match = np.mean(np.all(np.abs(seen - glyph) <= 8, axis=2)[mask])
+            if match > score:
+                best, score = d, match
+        if score > 0.97:
+            digits += str(best)
+        elif digits:
+            fail(f"HUD cell {cell} at y {y} reads as nothing ({score:.2f})")
+    return int(digits) if digits else None
+
+
+def run(home, lines, music_end):
+    script = home / "input.txt"
+    script.write_text("\n".join(lines) + "\n")
+    hud_at, menu_at = music_end - 1500, music_end + 1500
+    trace = home / "trace.txt"
+    cmd = [home / "beatwick", "--headless", "--clock", "virtual", "--audio", "none",
+           "--device-home", home / "device", "--input", script, "--trace", trace,
+           "--screenshot", f"{hud_at}:{home / 'hud.png'}", "--screenshot", f"{menu_at}:{home / 'menu.png'}",
+           "--until", str(menu_at + 500)]
+    began = time.monotonic()
+    result = subprocess.run(cmd, capture_output=True, text=True, timeout=200)
+    seconds = time.monotonic() - began
+    if result.returncode != 0:
+        fail(f"beatwick exited with {result.returncode}: {result.stderr[-2000:]}")
+    print(f"{(menu_at + 500) / 1000:.1f} s of device time in {seconds:.1f} s "
+          f"({(menu_at + 500) / 1000 / seconds:.0f}x)")
+    return trace
+
+
+def music_length_ms():
+    out = subprocess.run(["ffmpeg", "-v", "error", "-i", BIN / "tracks/track1.aac", "-f", "s16le", "-ac", "2",
+                          "pipe:1"], capture_output=True, check=True).stdout
+    return len(out) // 4 * 1000 // 44100
+
+
+def main():
+    mode = sys.argv[2]
+    with tempfile.TemporaryDirectory() as tmp:
+        home = pathlib.Path(tmp)
+        install(home)
+        lines = autoplay(home)
+        taps = parse_taps(lines)
+        outcome = ["hit"] * len(taps)
+        if mode == "flawed":
+            lines, outcome = flaw(lines, taps)
+        music_end = PLAY_AT + music_length_ms()
+        if taps[-1][1] + PASS_MS + PLAY_AT >= music_end - 1500:
+            fail("the last note has not passed when the HUD is read")
+        trace = run(home, lines, music_end)
+        score, streak, leds, gaps = expected(taps, outcome)
+
+        shot = np.asarray(Image.open(home / "hud.png").convert("RGB")).astype(int)
+        seen_score = read_number(shot, 316, glyphs("numbers.bmp"))
+        seen_streak = read_number(shot, 402, glyphs("numbers_streak.bmp"))
+        if (seen_score, seen_streak) != (score, streak):
+            fail(f"HUD shows score {seen_score} streak {seen_streak}, the rules give {score} and {streak}")
+
+        log = (home / "log.txt").read_text()
+        want = "Initialization\n" + "".join(g + "\n" for g in gaps) + "Exiting..."
+        if log != want:
+            fail(f"log.txt differs: {len(log)} characters, expected {len(want)}; starts {log[:80]!r}")
+
+        lit = sum(1 for line in open(trace) if re.search(r"NLedSetDevice\(.*LedNum=1, OffOnBlink=1\)", line))
+        if lit != leds:
+            fail(f"LED 1 lit {lit} times, expected {leds}")
+
+        menu = Image.open(home / "menu.png").convert("RGB")
+        button = np.asarray(Image.open(BIN / "graphics/play.bmp").convert("RGB")).astype(int)
+        top_left = np.asarray(menu).astype(int)[320:320 + 98, 56:56 + 372] & np.array([0xF8, 0xFC, 0xF8])
+        shown = button.sum(axis=2) > 0
+        if np.mean(np.all(np.abs(top_left - (button & np.array([0xF8, 0xFC, 0xF8]))) <= 8, axis=2)[shown]) < 0.97:
+            fail("the menu with its Play button at rest is not shown after the track")
+        print(f"{mode}: score {score}, streak {streak}, {leds} LED flashes, {len(gaps)} chord lines")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,193 @@
+// autoplay: turns a chart into a device input script that starts the track
+// from the menu and taps every note mid-zone in the zone that hits it fully.
+// Reads the chart with the game's own reader and uses the game's geometry.
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "chart.h"
+#include "menu.h"
+#include "stage.h"
+
+namespace {
+
+// A note is in the middle of its hit zone this long after its tick.
+constexpr int kHitCentreMs = 261;
+// Layout y of a note's top edge mid-zone, below the touch line at 240.
+constexpr int kTapUnitsY = 261;
+constexpr int kPressMs = 40;
+constexpr int kPlayPressMs = 50;
+// The track clock starts when the Play button is released.
+constexpr int kDefaultPlayAtMs = 1600;
+
+struct Options {
+  const char* chart = nullptr;
+  const char* out = nullptr;
+  int width = 480;
+  int height = 800;
+  long playAt = kDefaultPlayAtMs;
+};
+
+void usage(std::FILE* to) {
+  std::fprintf(to,
+               "usage: autoplay CHART [--screen WxH] [--play-at MS] [--out FILE]\n"
+               "  Writes a device input script that releases Play at MS (default %d) and taps\n"
+               "  every note of CHART in the middle of its hit zone.\n",
+               kDefaultPlayAtMs);
+}
+
+bool parseLong(const char* text, long min, long max, long& value) {
+  errno = 0;
+  char* end = nullptr;
+  const long v = std::strtol(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0' || v < min || v > max) return false;
+  value = v;
+  return true;
+}
+
+bool parseScreen(const char* text, Options& options) {
+  const char* x = std::strchr(text, 'x');
+  if (x == nullptr) return false;
+  const std::string w(text, x);
+  long width = 0;
+  long height = 0;
+  if (!parseLong(w.c_str(), 240, 8192, width) || !parseLong(x + 1, 240, 8192, height)) return false;
+  options.width = static_cast<int>(width);
+  options.height = static_cast<int>(height);
+  return true;
+}
+
+// Returns 0 to go on, else the exit status.
+int parseArgs(int argc, char** argv, Options& options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (arg == "--help") {
+      usage(stdout);
+      return -1;
+    }
+    if (arg == "--screen" && hasValue) {
+      if (!parseScreen(argv[++i], options)) return 2;
+    } else if (arg == "--play-at" && hasValue) {
+      if (!parseLong(argv[++i], kPlayPressMs, 1000000, options.playAt)) return 2;
+    } else if (arg == "--out" && hasValue) {
+      options.out = argv[++i];
+    } else if (arg.rfind("--", 0) != 0 && options.chart == nullptr) {
+      options.chart = argv[i];
+    } else {
+      return 2;
+    }
+  }
+  return options.chart == nullptr ? 2 : 0;
+}
+
+// The x, in layout units, of the zone whose touch hits a note of this kind fully.
+int zoneUnitsX(NoteKind kind) {
+  switch (kind) {
+    case NoteKind::Left:
+      return 35;
+    case NoteKind::LeftChord:
+      return 85;
+    case NoteKind::RightChord:
+      return 155;
+    case NoteKind::Right:
+      return 205;
+    default:
+      return 120;  // middle lane: the middle note and the outer chord
+  }
+}
+
+const char* kindName(NoteKind kind) {
+  switch (kind) {
+    case NoteKind::Left:
+      return "left";
+    case NoteKind::Right:
+      return "right";
+    case NoteKind::LeftChord:
+      return "leftchord";
+    case NoteKind::RightChord:
+      return "rightchord";
+    case NoteKind::OuterChord:
+      return "outerchord";
+    default:
+      return "middle";
+  }
+}
+
+struct Tap {
+  int64_t at;
+  int x;
+  int y;
+  int32_t tick;
+  NoteKind kind;
+};
+
+void writeScript(std::FILE* out, const Options& options, const std::vector<Tap>& taps, const char* chart) {
+  const StageGeometry geometry = stageGeometry(options.width, options.height);
+  const Box play = menuButtonBox(0, menuOffset(options.width, options.height), geometry.scale);
+  const int px = play.x + play.w / 2;
+  const int py = play.y + play.h / 2;
+  std::fprintf(out, "# autoplay of %s on a %dx%d screen: Play released at %ld ms\n", chart, options.width,
+               options.height, options.playAt);
+  std::fprintf(out, "%ld down %d %d\n%ld up %d %d\n", options.playAt - kPlayPressMs, px, py, options.playAt,
+               px, py);
+  for (size_t i = 0; i < taps.size(); ++i) {
+    const Tap& tap = taps[i];
+    int64_t up = tap.at + kPressMs;
+    if (i + 1 < taps.size() && up >= taps[i + 1].at) up = tap.at + (taps[i + 1].at - tap.at) / 2;
+    std::fprintf(out, "# note %zu %s tick %" PRId32 "\n", i, kindName(tap.kind), tap.tick);
+    std::fprintf(out, "%" PRId64 " down %d %d\n%" PRId64 " up %d %d\n", tap.at, tap.x, tap.y, up, tap.x,
+                 tap.y);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  const int status = parseArgs(argc, argv, options);
+  if (status != 0) {
+    if (status > 0) usage(stderr);
+    return status > 0 ? status : 0;
+  }
+  std::FILE* file = std::fopen(options.chart, "r");
+  if (file == nullptr) {
+    std::fprintf(stderr, "autoplay: cannot open %s: %s\n", options.chart, std::strerror(errno));
+    return 1;
+  }
+  const ChartReadResult chart = readChart(file);
+  std::fclose(file);
+  if (chart.orderError) {
+    std::fprintf(stderr, "autoplay: %s: wrong note order on tick %" PRId32 "\n", options.chart,
+                 chart.errorTick);
+    return 1;
+  }
+  const StageGeometry geometry = stageGeometry(options.width, options.height);
+  const int tapY = (geometry.yOffset + kTapUnitsY) * geometry.scale;
+  std::vector<Tap> taps;
+  for (const ChartEvent& event : chart.events) {
+    const NoteKind kind = noteKindFor(event.letter);
+    if (kind == NoteKind::None) continue;
+    const int64_t at = options.playAt + int64_t{event.tick} + kHitCentreMs;
+    if (at < 0 || (!taps.empty() && at <= taps.back().at)) {
+      std::fprintf(stderr, "autoplay: %s: tick %" PRId32 " is not after the note before it or the start\n",
+                   options.chart, event.tick);
+      return 1;
+    }
+    taps.push_back({at, zoneUnitsX(kind) * geometry.scale, tapY, event.tick, kind});
+  }
+  std::FILE* out = stdout;
+  if (options.out != nullptr) out = std::fopen(options.out, "w");
+  if (out == nullptr) {
+    std::fprintf(stderr, "autoplay: cannot write %s: %s\n", options.out, std::strerror(errno));
+    return 1;
+  }
+  writeScript(out, options, taps, options.chart);
+  const bool written = std::ferror(out) == 0;
+  if (out != stdout && std::fclose(out) != 0) return 1;
+  return written ? 0 : 1;
+}

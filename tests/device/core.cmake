@@ -5,6 +5,10 @@ add_executable(window_probe $<TARGET_OBJECTS:device_entry> ${CMAKE_CURRENT_LIST_
 target_link_libraries(window_probe PRIVATE device)
 
 beatwick_add_test(NAME core_tests
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/core_window_test.cpp
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/core_window_test.cpp
   LIBS device
   LABELS device)
+# The tests reach the device's internals (clock, screen, parsers) directly.
+target_include_directories(core_tests PRIVATE ${PROJECT_SOURCE_DIR}/device/src ${PROJECT_SOURCE_DIR}/device)
+add_dependencies(core_tests window_probe)

@@ -1,10 +1,294 @@
-// The SDL2 backend (being written): a real window, input and sound.
+// The SDL2 backend: the device screen in a resizable, letterboxed window
+// titled by the program, mouse and single-finger touch as the stylus, the
+// key map, focus and close, vsync presenting, message boxes, LED 1 in a
+// strip above the screen, and the sound device.
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <atomic>
+#include <vector>
+
 #include "backend/backend.h"
+#include "backend/sdl/key_map.h"
+#include "backend/sdl/letterbox.h"
+#include "core/input.h"
 
 namespace device {
+namespace {
+
+class SdlBackend final : public Backend {
+ public:
+  ~SdlBackend() override { close(); }
+  const char* name() const override { return "sdl"; }
+  bool open(const Options& options, std::string& error) override;
+  void close() override;
+  void pollEvents() override;
+  void waitEvents(uint32_t ms) override;
+  void wake() override;
+  void present(const PixelView& screen) override;
+  bool messageBox(std::string_view caption, std::string_view text) override;
+  void setTitle(std::string_view title) override;
+  void setIcon(const std::string& pngPath) override;
+  void showWindow(bool shown) override;
+  void showCursor(bool shown) override { SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE); }
+  void raiseWindow() override;
+  void setLed(int led, bool on) override;
+  bool openAudio(AudioSource* source) override;
+  void closeAudio() override;
+
+ private:
+  void handle(const SDL_Event& event);
+  void pointer(InputEvent::Kind kind, double windowX, double windowY);
+  void draw();
+
+  Options options_;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  PixelView last_;
+  bool ledOn_ = false;
+  bool buttonDown_ = false;
+  SDL_FingerID finger_ = 0;
+  bool fingerDown_ = false;
+  SDL_AudioDeviceID audio_ = 0;
+  Uint32 wakeEvent_ = 0;
+  std::atomic<bool> ready_{false};
+  bool initialised_ = false;
+};
+
+void audioCallback(void* user, Uint8* stream, int length) {
+  static_cast<AudioSource*>(user)->render(reinterpret_cast<int16_t*>(stream), length / 4);
+}
+
+bool SdlBackend::open(const Options& options, std::string& error) {
+  options_ = options;
+  // Touch is handled as touch; neither kind is synthesised from the other.
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    error = std::string("cannot open the display: ") + SDL_GetError() + " (try --headless)";
+    SDL_Quit();
+    return false;
+  }
+  initialised_ = true;
+  SDL_Rect usable{0, 0, 0, 0};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{0, 0, 0, 0};
+  // Leave room for the window's frame.
+  sdl::Box size = sdl::windowSize(options.zoom, options.screenWidth, options.screenHeight,
+                                  usable.w * 95 / 100, usable.h * 90 / 100);
+  window_ = SDL_CreateWindow("Beatwick", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h,
+                             SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+  if (window_) {
+    Uint32 flags = SDL_RENDERER_ACCELERATED | (options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+    renderer_ = SDL_CreateRenderer(window_, -1, flags);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  }
+  Uint32 format = options.depth == 32 ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_RGB565;
+  if (renderer_)
+    texture_ = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, options.screenWidth,
+                                 options.screenHeight);
+  if (!texture_) {
+    error = std::string("cannot open the device window: ") + SDL_GetError();
+    close();
+    return false;
+  }
+  // Black until the program presents its first frame.
+  std::vector<uint8_t> black(static_cast<size_t>(options.screenWidth) * options.screenHeight * 4, 0);
+  SDL_UpdateTexture(texture_, nullptr, black.data(), options.screenWidth * (options.depth == 32 ? 4 : 2));
+  wakeEvent_ = SDL_RegisterEvents(1);
+  ready_ = true;
+  return true;
+}
+
+void SdlBackend::close() {
+  ready_ = false;
+  closeAudio();
+  if (texture_) SDL_DestroyTexture(texture_);
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (window_) SDL_DestroyWindow(window_);
+  texture_ = nullptr;
+  renderer_ = nullptr;
+  window_ = nullptr;
+  if (initialised_) SDL_Quit();
+  initialised_ = false;
+}
+
+void SdlBackend::pointer(InputEvent::Kind kind, double windowX, double windowY) {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  sdl::Layout l = sdl::layout(w, h, options_.screenWidth, options_.screenHeight);
+  sdl::DevicePoint p = sdl::toDevice(l, windowX, windowY, options_.screenWidth, options_.screenHeight);
+  pushInput(InputEvent{kind, p.x, p.y, 0});
+}
+
+void SdlBackend::handle(const SDL_Event& e) {
+  int w = 0, h = 0;
+  switch (e.type) {
+    case SDL_MOUSEBUTTONDOWN:
+      if (e.button.button != SDL_BUTTON_LEFT || e.button.which == SDL_TOUCH_MOUSEID || fingerDown_) break;
+      buttonDown_ = true;
+      SDL_CaptureMouse(SDL_TRUE);
+      pointer(InputEvent::Kind::Down, e.button.x, e.button.y);
+      break;
+    case SDL_MOUSEMOTION:
+      // A stylus has no hover: moves count only while it touches.
+      if (buttonDown_ && e.motion.which != SDL_TOUCH_MOUSEID)
+        pointer(InputEvent::Kind::Move, e.motion.x, e.motion.y);
+      break;
+    case SDL_MOUSEBUTTONUP:
+      if (e.button.button != SDL_BUTTON_LEFT || !buttonDown_) break;
+      buttonDown_ = false;
+      SDL_CaptureMouse(SDL_FALSE);
+      pointer(InputEvent::Kind::Up, e.button.x, e.button.y);
+      break;
+    case SDL_FINGERDOWN:
+      if (fingerDown_ || buttonDown_) break;  // one finger: the first that touches
+      fingerDown_ = true;
+      finger_ = e.tfinger.fingerId;
+      SDL_GetWindowSize(window_, &w, &h);
+      pointer(InputEvent::Kind::Down, e.tfinger.x * w, e.tfinger.y * h);
+      break;
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP:
+      if (!fingerDown_ || e.tfinger.fingerId != finger_) break;
+      SDL_GetWindowSize(window_, &w, &h);
+      if (e.type == SDL_FINGERUP) fingerDown_ = false;
+      pointer(e.type == SDL_FINGERUP ? InputEvent::Kind::Up : InputEvent::Kind::Move, e.tfinger.x * w,
+              e.tfinger.y * h);
+      break;
+    case SDL_KEYDOWN:
+      if (uint32_t vk = sdl::virtualKey(e.key.keysym.sym))
+        pushInput(InputEvent{InputEvent::Kind::Key, 0, 0, vk});
+      break;
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
+        pushInput(InputEvent{InputEvent::Kind::FocusGained});
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) pushInput(InputEvent{InputEvent::Kind::FocusLost});
+      if (e.window.event == SDL_WINDOWEVENT_CLOSE) pushInput(InputEvent{InputEvent::Kind::Close});
+      if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) draw();
+      break;
+    case SDL_QUIT:
+      pushInput(InputEvent{InputEvent::Kind::Close});
+      break;
+    default:
+      break;
+  }
+}
+
+void SdlBackend::pollEvents() {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) handle(e);
+}
+
+void SdlBackend::waitEvents(uint32_t ms) {
+  SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));
+}
+
+void SdlBackend::wake() {
+  if (!ready_) return;
+  SDL_Event e{};
+  e.type = wakeEvent_;
+  SDL_PushEvent(&e);
+}
+
+void SdlBackend::draw() {
+  if (!renderer_) return;
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(renderer_, &w, &h);
+  sdl::Layout l = sdl::layout(w, h, options_.screenWidth, options_.screenHeight);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_Rect screen{l.screen.x, l.screen.y, l.screen.w, l.screen.h};
+  SDL_RenderCopy(renderer_, texture_, nullptr, &screen);
+  SDL_Rect led{l.led.x, l.led.y, l.led.w, l.led.h};
+  if (ledOn_) {
+    SDL_SetRenderDrawColor(renderer_, 40, 255, 60, 255);
+  } else {
+    SDL_SetRenderDrawColor(renderer_, 40, 48, 40, 255);
+  }
+  SDL_RenderFillRect(renderer_, &led);
+  SDL_RenderPresent(renderer_);
+}
+
+void SdlBackend::present(const PixelView& screen) {
+  if (!texture_ || !screen.pixels) return;
+  last_ = screen;
+  SDL_UpdateTexture(texture_, nullptr, screen.pixels, screen.pitch);
+  draw();
+}
+
+bool SdlBackend::messageBox(std::string_view caption, std::string_view text) {
+  std::string c(caption), t(text);
+  return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, c.c_str(), t.c_str(), window_) == 0;
+}
+
+void SdlBackend::setTitle(std::string_view title) {
+  if (window_) SDL_SetWindowTitle(window_, std::string(title).c_str());
+}
+
+void SdlBackend::setIcon(const std::string& pngPath) {
+  if (!window_) return;
+  SDL_Surface* icon = IMG_Load(pngPath.c_str());
+  if (!icon) return;  // the default icon stays
+  SDL_SetWindowIcon(window_, icon);
+  SDL_FreeSurface(icon);
+}
+
+void SdlBackend::showWindow(bool shown) {
+  if (!window_) return;
+  if (!shown) {
+    SDL_HideWindow(window_);
+    return;
+  }
+  SDL_ShowWindow(window_);
+  draw();
+}
+
+void SdlBackend::raiseWindow() {
+  if (!window_) return;
+  SDL_ShowWindow(window_);
+  SDL_RestoreWindow(window_);
+  SDL_RaiseWindow(window_);
+}
+
+void SdlBackend::setLed(int led, bool on) {
+  if (led != 1 || ledOn_ == on) return;
+  ledOn_ = on;
+  draw();
+}
+
+bool SdlBackend::openAudio(AudioSource* source) {
+  if (!source || options_.audio == AudioMode::None) return false;
+  closeAudio();
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  SDL_AudioSpec want{};
+  want.freq = 44100;
+  want.format = AUDIO_S16SYS;
+  want.channels = 2;
+  want.samples = 1024;
+  want.callback = audioCallback;
+  want.userdata = source;
+  audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+  if (audio_ == 0) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
+  }
+  SDL_PauseAudioDevice(audio_, 0);
+  return true;
+}
+
+void SdlBackend::closeAudio() {
+  if (audio_ == 0) return;
+  SDL_CloseAudioDevice(audio_);
+  audio_ = 0;
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+}  // namespace
 
 std::unique_ptr<Backend> makeSdlBackend() {
-  return makeHeadlessBackend();
+  return std::make_unique<SdlBackend>();
 }
 
 }  // namespace device

@@ -19,6 +19,14 @@ std::vector<std::string_view> words(std::string_view line) {
   return out;
 }
 
+// A point may lie off the screen (a drag that leaves it); it is clamped when
+// it is delivered.
+bool coordinate(std::string_view word, int& value) {
+  if (word.empty() || word.size() > 6) return false;
+  auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
+  return ec == std::errc() && end == word.data() + word.size() && value >= -65535 && value <= 65535;
+}
+
 bool number(std::string_view word, uint64_t max, uint64_t& value) {
   if (word.empty() || word.size() > 20) return false;
   auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
@@ -30,14 +38,14 @@ std::string parseEvent(const std::vector<std::string_view>& w, InputEvent& event
   std::string_view verb = w[1];
   if (verb == "down" || verb == "move" || verb == "up") {
     if (w.size() != 4) return std::string(verb) + " takes X and Y";
-    uint64_t x = 0, y = 0;
-    if (!number(w[2], 65535, x) || !number(w[3], 65535, y))
+    int x = 0, y = 0;
+    if (!coordinate(w[2], x) || !coordinate(w[3], y))
       return "bad point \"" + std::string(w[2]) + " " + std::string(w[3]) + "\"";
     event.kind = verb == "down"   ? InputEvent::Kind::Down
                  : verb == "move" ? InputEvent::Kind::Move
                                   : InputEvent::Kind::Up;
-    event.x = static_cast<int>(x);
-    event.y = static_cast<int>(y);
+    event.x = x;
+    event.y = y;
     return {};
   }
   if (verb == "key") {

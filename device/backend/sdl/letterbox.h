@@ -1,0 +1,35 @@
+// Where the device screen sits in the SDL window: a strip for the LED on
+// top, the screen scaled to fit below it with its aspect kept (letterbox),
+// and window points mapped back to device pixels.
+#pragma once
+
+namespace device::sdl {
+
+struct Box {
+  int x = 0;
+  int y = 0;
+  int w = 0;
+  int h = 0;
+};
+
+// Window pixels above the screen where LED 1 lights.
+inline constexpr int kLedStrip = 16;
+
+struct Layout {
+  Box screen;  // the device screen, scaled
+  Box led;     // the LED light in the strip
+};
+
+Layout layout(int windowWidth, int windowHeight, int screenWidth, int screenHeight);
+
+struct DevicePoint {
+  int x = 0;
+  int y = 0;
+};
+// A window point in device screen pixels, clamped to the screen.
+DevicePoint toDevice(const Layout& layout, double windowX, double windowY, int screenWidth, int screenHeight);
+
+// The window's size for a zoom; zoom 0 fits the desktop's usable area, at most 1.
+Box windowSize(double zoom, int screenWidth, int screenHeight, int desktopWidth, int desktopHeight);
+
+}  // namespace device::sdl

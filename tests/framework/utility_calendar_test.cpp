@@ -4,6 +4,8 @@
 #include <tuple>
 #include <utility>
 
+#include <device/contacts.h>
+#include <device/testing.h>
 #include <gtest/gtest.h>
 #include <kelvara.h>
 
@@ -172,6 +174,35 @@ TEST(Ordering, BeforeInYearIsNotTransitiveAcrossTheTurnOfTheYear) {
   EXPECT_TRUE(BeforeInYear(&november, &december));
   EXPECT_TRUE(BeforeInYear(&december, &january));
   EXPECT_FALSE(BeforeInYear(&november, &january));
+}
+
+TEST(Ordering, ContactBeforeComparesBirthdaysWithinTheYear) {
+  device::testing::Session session;
+  // Automation dates: days since 30 December 1899; the fraction is the hour.
+  IContact* dec31of1980 = device::createContact(29586.75);
+  IContact* jan1of1990 = device::createContact(32874);
+  IContact* mar5of1975 = device::createContact(27458);
+  IContact* mar5of2001 = device::createContact(36955.5);
+  IContact* mar4of1999 = device::createContact(36223);
+  IContact* nov1of1985 = device::createContact(31352);
+  struct Case {
+    IContact* a;
+    IContact* b;
+    bool before;
+  } cases[] = {
+      {dec31of1980, jan1of1990, true}, {jan1of1990, dec31of1980, false}, {mar5of1975, mar5of2001, true},
+      {mar5of2001, mar5of1975, true},  {mar5of1975, mar4of1999, false},  {mar4of1999, mar5of1975, true},
+      {nov1of1985, jan1of1990, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(contactBefore(c.a, c.b), c.before) << &c - cases;
+  // A birthday that cannot be read counts as month 0, before every real one:
+  // 5 March, read, would come after 1 January.
+  ASSERT_FALSE(contactBefore(mar5of1975, jan1of1990));
+  device::testing::failNext("get_Birthday", E_FAIL);
+  EXPECT_TRUE(contactBefore(mar5of1975, jan1of1990));
+  EXPECT_TRUE(contactBefore(nullptr, jan1of1990));
+  for (IContact* contact : {dec31of1980, jan1of1990, mar5of1975, mar5of2001, mar4of1999, nov1of1985})
+    contact->Release();
 }
 
 TEST(Ordering, StringBeforePutsNamesWithoutExtensionFirst) {

@@ -120,13 +120,16 @@ TEST_F(MusicTest, ConstructorTearsDownBuildsThenRendersRunsAndPauses) {
   EXPECT_EQ(msUntilNotified(4000), -1) << "a cued graph stays paused";
 }
 
-TEST_F(MusicTest, PathsThatDoNotFitAreCutTo259Characters) {
-  const std::wstring longPath = L"/" + std::wstring(299, L'm');
+TEST_F(MusicTest, PathsUpTo259CharactersFitAndLongerOnesAreCut) {
   device::testing::startTrace();
-  DSSound sound(longPath.c_str(), window, kNotifyMessage);
-  const auto render = traceCalls("RenderFile(");
-  ASSERT_EQ(render.size(), 1u);
-  EXPECT_NE(render[0].find("\"/" + std::string(258, 'm') + "\""), std::string::npos) << render[0];
+  for (size_t length : {259u, 260u, 300u}) {
+    const std::wstring path = L"/" + std::wstring(length - 1, L'm');
+    device::testing::clearTrace();
+    DSSound sound(path.c_str(), window, kNotifyMessage);
+    const auto render = traceCalls("RenderFile(");
+    ASSERT_EQ(render.size(), 1u);
+    EXPECT_EQ(render[0].find("RenderFile(\"/" + std::string(258, 'm') + "\", NULL)"), 0u) << length;
+  }
 }
 
 TEST_F(MusicTest, EndOfFileReachesTheNotifyWindowOnceAndDrains) {

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <device/testing.h>
 #include <device/window.h>
@@ -45,7 +46,10 @@ TEST_F(DiagnosticsTest, LoggerEmptiesTheFileAndWritesTextsAsGiven) {
   std::ofstream(file) << "an older run's log, longer than the new one";
   // The game's pattern: the folder with its separator, then "\log.txt".
   const std::wstring path = wide(folder) + L"/\\log.txt";
+  device::testing::startTrace();
   Logger* logger = new Logger(path.c_str());
+  EXPECT_EQ(traceCalls("_wfopen("),
+            std::vector<std::string>{"_wfopen(\"" + folder.string() + "/\\\\log.txt\", \"w\") -> FILE"});
   EXPECT_EQ(readFile(file), "");
   logger->log(L"Initialization\n");
   logger->log(L"Exiting...");
@@ -186,8 +190,10 @@ TEST_F(RunTest, ProgramStartsWithItsParametersUnchanged) {
   EXPECT_EQ(readFile(output), "one\ntwo three\nsemi;colon\n$HOME\n`id`\n\"quoted\"\n");
   const auto calls = traceCalls("ShellExecuteEx(");
   ASSERT_EQ(calls.size(), 1u);
-  EXPECT_NE(calls[0].find("\"open\""), std::string::npos) << calls[0];
-  EXPECT_NE(calls[0].find("-> TRUE"), std::string::npos) << calls[0];
+  const std::string record =
+      "ShellExecuteEx(cbSize=60, fMask=0x0, lpVerb=\"open\", lpFile=\"" + fs::path(program).string() + "\", ";
+  EXPECT_EQ(calls[0].find(record), 0u) << calls[0];
+  EXPECT_NE(calls[0].find(", nShow=5) -> TRUE"), std::string::npos) << calls[0];
 }
 
 TEST_F(RunTest, EmptyParametersStartTheProgramWithoutArguments) {

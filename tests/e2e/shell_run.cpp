@@ -1,0 +1,173 @@
+// Running the real program for the shell's end-to-end tests: a private folder
+// per run, a bounded wait, and screenshots read back with SDL2_image.
+#include "shell_run.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace shell_e2e {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+fs::path makeTempDir() {
+  std::string pattern = (fs::temp_directory_path() / "beatwick-shell-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) return {};
+  return pattern;
+}
+
+}  // namespace
+
+AppFolder::AppFolder(bool graphics) : dir_(makeTempDir()) {
+  const fs::path bin = BEATWICK_BIN_DIR;
+  const fs::path app = fs::path(BEATWICK_FIXTURES) / "shell" / "app";
+  for (const char* name : {"beatwick", "libkelvara.so", "libdevice.so"})
+    fs::copy_file(bin / name, dir_ / name);
+  if (fs::exists(bin / "resources"))
+    fs::copy(bin / "resources", dir_ / "resources", fs::copy_options::recursive);
+  fs::copy(app / "tracks", dir_ / "tracks", fs::copy_options::recursive);
+  if (graphics) fs::copy(app / "graphics", dir_ / "graphics", fs::copy_options::recursive);
+  fs::create_directory(home());
+}
+
+AppFolder::~AppFolder() {
+  std::error_code ignored;
+  if (!getenv("BEATWICK_KEEP_RUNS")) fs::remove_all(dir_, ignored);
+}
+
+std::vector<std::string> AppFolder::arguments(const std::vector<std::string>& options,
+                                              const std::string& input) const {
+  std::vector<std::string> args = {(dir_ / "beatwick").string(), "--headless", "--trace",
+                                   (dir_ / "trace.txt").string()};
+  if (std::find(options.begin(), options.end(), "--device-home") == options.end())
+    args.insert(args.end(), {"--device-home", home().string()});
+  if (!input.empty()) {
+    std::ofstream(dir_ / "input.txt") << input;
+    args.insert(args.end(), {"--input", (dir_ / "input.txt").string()});
+  }
+  args.insert(args.end(), options.begin(), options.end());
+  return args;
+}
+
+int AppFolder::start(const std::vector<std::string>& options, const std::string& input) const {
+  std::vector<std::string> args = arguments(options, input);
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, (dir_ / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_addopen(&actions, 2, (dir_ / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+RunResult AppFolder::wait(int pid) const {
+  RunResult result;
+  if (pid <= 0) return result;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      result.errors = "timed out\n";
+      return result;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.log = readFile(dir_ / "log.txt");
+  result.trace = readFile(dir_ / "trace.txt");
+  result.errors += readFile(dir_ / "stderr.txt");
+  return result;
+}
+
+RunResult AppFolder::run(const std::vector<std::string>& options, const std::string& input) const {
+  return wait(start(options, input));
+}
+
+Screenshot::Screenshot(const fs::path& png) {
+  SDL_Surface* loaded = IMG_Load(png.c_str());
+  if (!loaded) return;
+  SDL_Surface* rgb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGB888, 0);
+  SDL_FreeSurface(loaded);
+  if (!rgb) return;
+  width_ = rgb->w;
+  height_ = rgb->h;
+  pixels_.resize(static_cast<size_t>(width_) * height_);
+  for (int y = 0; y < height_; ++y) {
+    const auto* row =
+        reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(rgb->pixels) + y * rgb->pitch);
+    for (int x = 0; x < width_; ++x) {
+      const uint32_t p = row[x];
+      pixels_[static_cast<size_t>(y) * width_ + x] = {int((p >> 16) & 0xFF), int((p >> 8) & 0xFF),
+                                                      int(p & 0xFF)};
+    }
+  }
+  SDL_FreeSurface(rgb);
+}
+
+Rgb Screenshot::at(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return {-1000, -1000, -1000};
+  return pixels_[static_cast<size_t>(y) * width_ + x];
+}
+
+int Screenshot::count(int x0, int y0, int x1, int y1, Rgb colour, int tolerance) const {
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) n += near(at(x, y), colour, tolerance);
+  return n;
+}
+
+double Screenshot::meanX(int x0, int y0, int x1, int y1, Rgb colour, int tolerance) const {
+  double sum = 0;
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x)
+      if (near(at(x, y), colour, tolerance)) {
+        sum += x;
+        ++n;
+      }
+  return n ? sum / n : -1;
+}
+
+bool near(Rgb a, Rgb b, int tolerance) {
+  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+         std::abs(a.b - b.b) <= tolerance;
+}
+
+int countLines(const std::string& text, const std::string& needle) {
+  std::istringstream lines(text);
+  int n = 0;
+  for (std::string line; std::getline(lines, line);) n += line.find(needle) != std::string::npos;
+  return n;
+}
+
+}  // namespace shell_e2e

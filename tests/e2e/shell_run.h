@@ -1,0 +1,71 @@
+// Runs the real beatwick program headless from a private copy of its folder
+// (so parallel runs never share log.txt), with scripted input, screenshots and
+// a trace, and reads back what it left: exit code, log, trace, messages.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace shell_e2e {
+
+struct Rgb {
+  int r;
+  int g;
+  int b;
+};
+
+struct RunResult {
+  int exitCode = -1;
+  std::string log;
+  std::string trace;
+  std::string errors;  // standard error: message boxes print there headless
+};
+
+class AppFolder {
+ public:
+  // A copy of the program and its libraries with the shell's fixture graphics
+  // and tracks; without `graphics` the graphics folder is left out.
+  explicit AppFolder(bool graphics = true);
+  ~AppFolder();
+  AppFolder(const AppFolder&) = delete;
+  AppFolder& operator=(const AppFolder&) = delete;
+
+  const std::filesystem::path& dir() const { return dir_; }
+  std::filesystem::path home() const { return dir_ / "home"; }
+  // Runs the program with the device options plus --headless, its own device
+  // home, the input script and a trace, and waits at most 60 s.
+  RunResult run(const std::vector<std::string>& options, const std::string& input = "") const;
+  // Starts the program without waiting; wait() collects it.
+  int start(const std::vector<std::string>& options, const std::string& input = "") const;
+  RunResult wait(int pid) const;
+  std::filesystem::path file(const std::string& name) const { return dir_ / name; }
+
+ private:
+  std::vector<std::string> arguments(const std::vector<std::string>& options, const std::string& input) const;
+  std::filesystem::path dir_;
+};
+
+class Screenshot {
+ public:
+  explicit Screenshot(const std::filesystem::path& png);
+  bool loaded() const { return width_ > 0; }
+  int width() const { return width_; }
+  int height() const { return height_; }
+  Rgb at(int x, int y) const;
+  // Pixels in the rectangle whose colour is within `tolerance` of `colour`.
+  int count(int x0, int y0, int x1, int y1, Rgb colour, int tolerance) const;
+  // Mean x of those pixels; -1 when there are none.
+  double meanX(int x0, int y0, int x1, int y1, Rgb colour, int tolerance) const;
+
+ private:
+  int width_ = 0;
+  int height_ = 0;
+  std::vector<Rgb> pixels_;
+};
+
+bool near(Rgb a, Rgb b, int tolerance);
+int countLines(const std::string& text, const std::string& needle);
+
+}  // namespace shell_e2e

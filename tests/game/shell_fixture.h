@@ -1,0 +1,94 @@
+// A headless device with the shell's fixture folder as the program's folder,
+// the main window opened and the Game created, for the shell's unit tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <device/testing.h>
+#include <device/window.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game.h"
+#include "stage.h"
+
+// The entry's pieces (main.cpp).
+bool createMainWindow(HINSTANCE instance);
+LRESULT windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+namespace shell_test {
+
+namespace fs = std::filesystem;
+
+class ShellTest : public ::testing::Test {
+ protected:
+  // Starts the device and points the program's folder at a copy of the
+  // fixtures; the Game is not created yet.
+  void startDevice(int width = 480, int height = 800) {
+    session_.emplace(device::testing::Session::headlessOptions(width, height));
+    app_ = fs::path(session_->home()) / "app";
+    fs::copy(fs::path(BEATWICK_FIXTURES) / "shell" / "app", app_, fs::copy_options::recursive);
+    device::testing::setModuleFileName((app_ / "beatwick").wstring());
+    device::testing::startTrace();
+  }
+
+  void startGame(int width = 480, int height = 800) {
+    startDevice(width, height);
+    ASSERT_TRUE(createMainWindow(nullptr));
+    gGame = new Game(gMainWindow);
+    ASSERT_TRUE(gGame->hasDisplay());
+  }
+
+  void TearDown() override {
+    if (gGame) DestroyWindow(gMainWindow);
+    session_.reset();
+  }
+
+  std::string log() const {
+    std::ifstream in(app_ / "log.txt", std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  static LRESULT send(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
+    return SendMessageW(gMainWindow, message, wParam, lParam);
+  }
+  static void down(int x, int y) { send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(WORD(x), WORD(y))); }
+  static void up(int x, int y) { send(WM_LBUTTONUP, 0, MAKELPARAM(WORD(x), WORD(y))); }
+  static void tap(int x, int y) {
+    down(x, y);
+    if (gGame) up(x, y);
+  }
+
+  // Runs the loop's work for `ms` of device time: messages first, a frame
+  // when none waits, the clock moved on when a frame did not move it.
+  static void pump(uint32_t ms) {
+    const uint32_t end = device::testing::now() + ms;
+    for (int guard = 0; guard < 100000 && device::testing::now() < end; ++guard) {
+      MSG message;
+      while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) return;
+        DispatchMessageW(&message);
+      }
+      if (!gGame) return;
+      const uint32_t before = device::testing::now();
+      gGame->runFrame();
+      if (device::testing::now() == before) device::testing::advance(16);
+    }
+  }
+
+  static int traceCount(const std::string& prefix) {
+    return static_cast<int>(device::testing::traceCalls(prefix).size());
+  }
+
+  std::optional<device::testing::Session> session_;
+  fs::path app_;
+};
+
+}  // namespace shell_test

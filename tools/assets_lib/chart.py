@@ -9,10 +9,10 @@ CHORD_FOR_LANE = {0: "<", 1: "v", 2: ">"}
 DENSE = ("chorus", "final")
 
 
-def start_lane(pitch):
-    if pitch < 69:  # below A4
-        return 0
-    return 1 if pitch < 76 else 2  # E5 and up on the right
+def band_lane(pitch, low, high):
+    """Lane by where the pitch lies in its section's range: low, middle, high."""
+    third = (high - low + 1) / 3
+    return min(2, int((pitch - low) / third))
 
 
 def contour_lane(lane, delta):
@@ -23,19 +23,25 @@ def contour_lane(lane, delta):
 
 
 def melody_events(score):
-    """{beat: lane} for every melody onset (the doubled octave is skipped)."""
+    """{beat: lane} for every melody onset (the doubled octave is skipped):
+    each bar starts in the lane of its pitch band, then follows the contour."""
     events = {}
-    lane, previous, section = 1, None, None
+    tones = {}
     for tone in sorted(score.melody, key=lambda t: (t.beat, t.pitch)):
-        if tone.beat in events:
-            continue
-        current = score.section_at(tone.beat)
-        if current is not section or previous is None:
-            lane = start_lane(tone.pitch)
+        tones.setdefault(tone.beat, tone.pitch)
+    ranges = {}
+    for beat, pitch in tones.items():
+        low, high = ranges.get(score.section_at(beat).name, (pitch, pitch))
+        ranges[score.section_at(beat).name] = (min(low, pitch), max(high, pitch))
+    lane, previous, bar = 1, None, None
+    for beat, pitch in sorted(tones.items()):
+        if int(beat // 4) != bar:
+            bar = int(beat // 4)
+            lane = band_lane(pitch, *ranges[score.section_at(beat).name])
         else:
-            lane = contour_lane(lane, tone.pitch - previous)
-        section, previous = current, tone.pitch
-        events[tone.beat] = lane
+            lane = contour_lane(lane, pitch - previous)
+        previous = pitch
+        events[beat] = lane
     return events
 
 
@@ -67,6 +73,10 @@ def chart_events(score):
                 if bar_beat in notes:
                     letters[bar_beat] = CHORD_FOR_LANE[notes[bar_beat]]
             letters[first] = "v"
+        if section.style == "final":  # the last chorus also hits the backbeat of every other bar
+            for beat in range(first + 1, last, 8):
+                if beat in notes:
+                    letters[beat] = CHORD_FOR_LANE[notes[beat]]
         out += [(b, letters[b], section) for b in sorted(letters)]
     return out
 

@@ -112,17 +112,16 @@ def hit_band(rgb, x, y):
 
 
 def controls(rgb):
-    """Pause sign in the pause zone, back arrow in the corner."""
+    """Pause sign in the pause zone, a tab in the back zone's corner."""
     cx, cy = 197.5 * SCALE, (85 + OFFSET) * SCALE
     plate = paint.rounded_box(H, W, cx - 34, cy - 34, cx + 34, cy + 34, 14)
     rgb = paint.over(rgb, (60, 60, 110), plate * 0.45)
     bars = paint.rounded_box(H, W, cx - 16, cy - 18, cx - 6, cy + 18, 3)
     bars += paint.rounded_box(H, W, cx + 6, cy - 18, cx + 16, cy + 18, 3)
     rgb = paint.over(rgb, (210, 210, 240), np.clip(bars, 0, 1) * 0.8)
-    x, y = paint.grid(H, W)
-    bx, by = W - 20, 20
-    chevron = (np.abs(np.abs(y - by) - (x - bx + 8) * 0.9) < 2.2) & (x > bx - 9) & (x < bx + 8)
-    return paint.over(rgb, (210, 210, 240), chevron * 0.75)
+    # the back zone: a dim corner tab, under the game's frame counter
+    corner = paint.disc(H, W, W, 0, 40 * SCALE / 2)
+    return paint.over(rgb, (90, 70, 140), corner * 0.35)
 
 
 def background():

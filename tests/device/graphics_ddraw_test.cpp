@@ -1,0 +1,394 @@
+// DirectDraw: surfaces, fills, copies, stretching, colour keys, blends,
+// clipping and refused rectangles, busy and lost surfaces, and the row
+// kernels against their portable versions.
+#include <random>
+
+#include "ddraw/row_kernels.h"
+#include "graphics_support.h"
+
+using namespace graphics_test;
+using V = std::vector<uint32_t>;
+
+TEST(DirectDraw, DisplayModeAndSurfacesInBothDepths) {
+  for (int depth : {16, 32}) {
+    SCOPED_TRACE(depth);
+    Display display(depth);
+    DDSURFACEDESC mode = description();
+    ASSERT_EQ(display.object()->GetDisplayMode(&mode), DD_OK);
+    EXPECT_EQ(mode.dwWidth, 480u);
+    EXPECT_EQ(mode.dwHeight, 800u);
+    EXPECT_EQ(mode.ddpfPixelFormat.dwRGBBitCount, static_cast<DWORD>(depth));
+
+    IDirectDrawSurface* s = display.offscreen(5, 3);
+    DDSURFACEDESC d = description();
+    ASSERT_EQ(s->GetSurfaceDesc(&d), DD_OK);
+    EXPECT_EQ(d.dwWidth, 5u);
+    EXPECT_EQ(d.dwHeight, 3u);
+    EXPECT_EQ(rawPixels(s), V(15, 0)) << "a new surface is zero-filled";
+
+    // Lock exposes the top-left pixel and the bit count.
+    DDBLTFX fx = fillWith(0x00ABCDEF);
+    RECT corner{0, 0, 1, 1};
+    ASSERT_EQ(s->Blt(&corner, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK);
+    ASSERT_EQ(s->Lock(nullptr, &d, 0, nullptr), DD_OK);
+    EXPECT_EQ(d.ddpfPixelFormat.dwRGBBitCount, static_cast<DWORD>(depth));
+    uint32_t first = 0;
+    std::memcpy(&first, d.lpSurface, 4);
+    EXPECT_EQ(first & (depth == 32 ? 0xFFFFFFFFu : 0xFFFFu), depth == 32 ? 0x00ABCDEFu : 0xCDEFu);
+    EXPECT_EQ(s->Unlock(nullptr), DD_OK);
+  }
+}
+
+TEST(DirectDraw, RecordsOfAnotherSizeAreRefused) {
+  Display display;
+  IDirectDrawSurface* s = display.offscreen(2, 2);
+  IDirectDrawSurface* t = display.offscreen(2, 2);
+  DDSURFACEDESC d{};
+  d.dwSize = 100;
+  d.dwFlags = DDSD_WIDTH | DDSD_HEIGHT;
+  d.dwWidth = d.dwHeight = 2;
+  IDirectDrawSurface* made = nullptr;
+  EXPECT_EQ(display.object()->CreateSurface(&d, &made, nullptr), DDERR_INVALIDPARAMS);
+  EXPECT_EQ(made, nullptr);
+  EXPECT_EQ(display.object()->GetDisplayMode(&d), DDERR_INVALIDPARAMS);
+  EXPECT_EQ(s->GetSurfaceDesc(&d), DDERR_INVALIDPARAMS);
+  EXPECT_EQ(s->Lock(nullptr, &d, 0, nullptr), DDERR_INVALIDPARAMS);
+  DDBLTFX fx = fillWith(1);
+  fx.dwSize = 24;
+  EXPECT_EQ(s->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fx), DDERR_INVALIDPARAMS);
+  DDALPHABLTFX alpha{8, {255, 255, 255, 255}, 0};
+  EXPECT_EQ(s->AlphaBlt(nullptr, t, nullptr, 0, &alpha), DDERR_INVALIDPARAMS);
+  EXPECT_EQ(rawPixels(s), V(4, 0));
+}
+
+TEST(DirectDraw, SurfaceCreationFailures) {
+  device::testing::Session session;
+  IDirectDraw* dd = nullptr;
+  ASSERT_EQ(DirectDrawCreate(nullptr, &dd, nullptr), DD_OK);
+  DDSURFACEDESC primary = description();
+  primary.dwFlags = DDSD_CAPS;
+  primary.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
+  IDirectDrawSurface* s = nullptr;
+  EXPECT_EQ(dd->CreateSurface(&primary, &s, nullptr), DDERR_NOCOOPERATIVELEVELSET);
+  ASSERT_EQ(dd->SetCooperativeLevel(nullptr, 0), DD_OK);
+
+  device::testing::startTrace();
+  device::testing::failNext("CreateSurface", DDERR_NOFLIPHW);
+  EXPECT_EQ(dd->CreateSurface(&primary, &s, nullptr), DDERR_NOFLIPHW);
+  EXPECT_EQ(s, nullptr);
+  EXPECT_EQ(device::testing::traceCalls("CreateSurface"),
+            std::vector<std::string>{"CreateSurface(dwFlags=0x1, dwCaps=0x40) -> 0x887600E6"});
+
+  ASSERT_EQ(dd->CreateSurface(&primary, &s, nullptr), DD_OK);
+  IDirectDrawSurface* second = nullptr;
+  EXPECT_EQ(dd->CreateSurface(&primary, &second, nullptr), DDERR_PRIMARYSURFACEALREADYEXISTS);
+
+  DDSURFACEDESC noHeight = description();
+  noHeight.dwFlags = DDSD_WIDTH;
+  noHeight.dwWidth = 4;
+  EXPECT_EQ(dd->CreateSurface(&noHeight, &second, nullptr), DDERR_INVALIDPARAMS);
+  EXPECT_EQ(device::testing::liveSurfaces(), 1);
+  s->Release();
+  dd->Release();
+  EXPECT_EQ(device::testing::liveSurfaces(), 0);
+  EXPECT_EQ(device::testing::liveDirectDrawObjects(), 0);
+}
+
+TEST(Blt, ColourFillWritesTheRawValueInBothDepths) {
+  for (int depth : {16, 32}) {
+    SCOPED_TRACE(depth);
+    Display display(depth);
+    IDirectDrawSurface* s = display.offscreen(3, 2);
+    DDBLTFX fx = fillWith(0x00010101);
+    ASSERT_EQ(s->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK);
+    const uint32_t raw = depth == 32 ? 0x00010101 : 0x0101;
+    EXPECT_EQ(rawPixels(s), V(6, raw));
+    fx = fillWith(0x1234);
+    RECT part{1, 1, 3, 2};
+    ASSERT_EQ(s->Blt(&part, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK);
+    EXPECT_EQ(rawPixels(s), (V{raw, raw, raw, raw, 0x1234, 0x1234}));
+  }
+}
+
+struct StretchCase {
+  const char* name;
+  RECT dest;
+  V expected;  // the 6 × 2 destination afterwards
+};
+
+TEST(Blt, CopiesAndStretchesByNearestNeighbour) {
+  // Source 3 × 2: 1 2 3 / 4 5 6.
+  const StretchCase cases[] = {
+      {"plain copy", {0, 0, 3, 2}, {1, 2, 3, 0, 0, 0, 4, 5, 6, 0, 0, 0}},
+      {"twice as wide", {0, 0, 6, 2}, {1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6}},
+      {"narrower: pixel centres", {0, 0, 1, 2}, {2, 0, 0, 0, 0, 0, 5, 0, 0, 0, 0, 0}},
+      {"height only, squeezed", {1, 0, 4, 1}, {0, 4, 5, 6, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"offset copy", {3, 1, 6, 2}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 5, 6}},
+  };
+  for (int depth : {16, 32}) {
+    Display display(depth);
+    IDirectDrawSurface* source = display.offscreen(3, 2, {1, 2, 3, 4, 5, 6});
+    for (const StretchCase& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(depth));
+      IDirectDrawSurface* dest = display.offscreen(6, 2);
+      RECT r = c.dest;
+      ASSERT_EQ(dest->Blt(&r, source, nullptr, 0, nullptr), DD_OK);
+      EXPECT_EQ(rawPixels(dest), c.expected);
+    }
+  }
+}
+
+TEST(Blt, HeightOnlyStretchRepeatsWholeRows) {
+  Display display;
+  IDirectDrawSurface* source = display.offscreen(2, 2, {1, 2, 3, 4});
+  IDirectDrawSurface* dest = display.offscreen(2, 4);
+  ASSERT_EQ(dest->Blt(nullptr, source, nullptr, 0, nullptr), DD_OK);
+  EXPECT_EQ(rawPixels(dest), (V{1, 2, 1, 2, 3, 4, 3, 4}));
+}
+
+TEST(Blt, SourceColourKeyLeavesKeyedPixelsOut) {
+  struct Case {
+    const char* name;
+    bool keySet;
+    DWORD flags;
+    RECT dest;
+    V expected;  // 4 × 1 destination that started as 9 9 9 9
+  };
+  const Case cases[] = {
+      {"key", true, DDBLT_KEYSRC, {0, 0, 2, 1}, {9, 7, 9, 9}},
+      {"key not asked for", true, 0, {0, 0, 2, 1}, {0, 7, 9, 9}},
+      {"no key set", false, DDBLT_KEYSRC, {0, 0, 2, 1}, {0, 7, 9, 9}},
+      {"key while stretching", true, DDBLT_KEYSRC, {0, 0, 4, 1}, {9, 9, 7, 7}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Display display;
+    IDirectDrawSurface* source = display.offscreen(2, 1, {0, 7});
+    if (c.keySet) setKey(source, 0);
+    IDirectDrawSurface* dest = display.offscreen(4, 1, {9, 9, 9, 9});
+    RECT r = c.dest;
+    ASSERT_EQ(dest->Blt(&r, source, nullptr, c.flags, nullptr), DD_OK);
+    EXPECT_EQ(rawPixels(dest), c.expected);
+  }
+}
+
+TEST(Blt, AKeyThatNoPixelCanHoldKeysNothing) {
+  // A colour that could not be matched gives the key 0xFFFFFFFF; on a 16-bit
+  // surface that must not turn into white.
+  Display display;
+  IDirectDrawSurface* source = display.offscreen(2, 1, {0xFFFF, 0x1234});
+  setKey(source, 0xFFFFFFFF);
+  IDirectDrawSurface* dest = display.offscreen(2, 1);
+  ASSERT_EQ(dest->Blt(nullptr, source, nullptr, DDBLT_KEYSRC, nullptr), DD_OK);
+  EXPECT_EQ(rawPixels(dest), (V{0xFFFF, 0x1234}));
+}
+
+TEST(Blt, ClippedDestinationSamplesAsUnclipped) {
+  // A 4 × 4 head of distinct pixels drawn at 8 × 8 reaching past each edge of
+  // a 10 × 10 surface shows exactly its visible part of the unclipped picture.
+  struct Case {
+    const char* edge;
+    LONG x, y;
+  };
+  const Case cases[] = {
+      {"left", -3, 1}, {"top", 1, -5}, {"right", 7, 1}, {"bottom", 1, 6}, {"corner", -6, 7}};
+  V head(16);
+  for (int i = 0; i < 16; ++i) head[i] = 100 + i;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.edge);
+    Display display;
+    IDirectDrawSurface* source = display.offscreen(4, 4, head);
+    IDirectDrawSurface* big = display.offscreen(30, 30);
+    IDirectDrawSurface* small = display.offscreen(10, 10);
+    RECT unclipped{c.x + 10, c.y + 10, c.x + 18, c.y + 18};
+    RECT clipped{c.x, c.y, c.x + 8, c.y + 8};
+    ASSERT_EQ(big->Blt(&unclipped, source, nullptr, 0, nullptr), DD_OK);
+    ASSERT_EQ(small->Blt(&clipped, source, nullptr, 0, nullptr), DD_OK);
+    V all = rawPixels(big), visible = rawPixels(small);
+    for (int y = 0; y < 10; ++y)
+      for (int x = 0; x < 10; ++x)
+        ASSERT_EQ(visible[y * 10 + x], all[(y + 10) * 30 + x + 10]) << x << "," << y;
+  }
+}
+
+TEST(Blt, HeadHalfOffTheBottomShowsItsUpperHalf) {
+  Display display;
+  IDirectDrawSurface* source = display.offscreen(1, 4, {1, 2, 3, 4});
+  IDirectDrawSurface* dest = display.offscreen(1, 4);
+  RECT r{0, 2, 1, 6};
+  ASSERT_EQ(dest->Blt(&r, source, nullptr, 0, nullptr), DD_OK);
+  EXPECT_EQ(rawPixels(dest), (V{0, 0, 1, 2}));
+}
+
+TEST(Blt, RefusedRectanglesTouchNothing) {
+  struct Case {
+    const char* name;
+    RECT dest, source;
+  };
+  const Case cases[] = {
+      {"empty destination", {1, 1, 1, 3}, {0, 0, 2, 2}},
+      {"inverted destination", {3, 0, 1, 2}, {0, 0, 2, 2}},
+      {"destination wholly left", {-5, 0, 0, 2}, {0, 0, 2, 2}},
+      {"destination wholly below", {0, 4, 2, 9}, {0, 0, 2, 2}},
+      {"source past the right edge", {0, 0, 2, 2}, {1, 0, 3, 2}},
+      {"source above the top", {0, 0, 2, 2}, {0, -1, 2, 2}},
+      {"empty source", {0, 0, 2, 2}, {1, 0, 1, 2}},
+      {"inverted source", {0, 0, 2, 2}, {2, 2, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Display display;
+    IDirectDrawSurface* source = display.offscreen(2, 2, {1, 2, 3, 4});
+    IDirectDrawSurface* dest = display.offscreen(4, 4, V(16, 9));
+    RECT d = c.dest, s = c.source;
+    EXPECT_EQ(dest->Blt(&d, source, &s, 0, nullptr), DDERR_INVALIDRECT);
+    DDALPHABLTFX fx{sizeof(DDALPHABLTFX), {255, 255, 255, 255}, 0};
+    EXPECT_EQ(dest->AlphaBlt(&d, source, &s, 0, &fx), DDERR_INVALIDRECT);
+    DDBLTFX fill = fillWith(5);
+    if (std::string(c.name).find("destination") != std::string::npos) {
+      EXPECT_EQ(dest->Blt(&d, nullptr, nullptr, DDBLT_COLORFILL, &fill), DDERR_INVALIDRECT);
+    }
+    EXPECT_EQ(rawPixels(dest), V(16, 9));
+  }
+}
+
+TEST(AlphaBlt, BlendsBySourceAlpha) {
+  struct Case {
+    BYTE alpha;
+    uint32_t expected16, expected32;  // white over black
+  };
+  const Case cases[] = {{0, 0x0000, 0x000000}, {128, 0x8410, 0x808080}, {255, 0xFFFF, 0xFFFFFF}};
+  for (int depth : {16, 32}) {
+    Display display(depth);
+    const uint32_t white = depth == 32 ? 0xFFFFFF : 0xFFFF;
+    IDirectDrawSurface* source = display.offscreen(1, 1, {white});
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(c.alpha) + " at " + std::to_string(depth));
+      IDirectDrawSurface* dest = display.offscreen(2, 1);
+      DDALPHABLTFX fx{sizeof(DDALPHABLTFX), {255, 255, 255, c.alpha}, 0x00FFFFFF};
+      ASSERT_EQ(dest->AlphaBlt(nullptr, source, nullptr, 0, &fx), DD_OK);
+      uint32_t e = depth == 32 ? c.expected32 : c.expected16;
+      EXPECT_EQ(rawPixels(dest), (V{e, e}));
+    }
+  }
+}
+
+TEST(AlphaBlt, ColourFactorsWeightTheSourceChannels) {
+  Display display(32);
+  IDirectDrawSurface* source = display.offscreen(1, 1, {0xFFFFFF});
+  IDirectDrawSurface* dest = display.offscreen(1, 1, {0x000000});
+  DDALPHABLTFX fx{sizeof(DDALPHABLTFX), {0, 255, 128, 255}, 0};  // blue, green, red, alpha
+  ASSERT_EQ(dest->AlphaBlt(nullptr, source, nullptr, 0, &fx), DD_OK);
+  EXPECT_EQ(rawPixels(dest), (V{0x80FF00}));
+}
+
+TEST(Surface, BusyWhileItsContextIsOutOrLocked) {
+  Display display;
+  IDirectDrawSurface* source = display.offscreen(2, 2);
+  IDirectDrawSurface* dest = display.offscreen(2, 2);
+  HDC dc = nullptr;
+  ASSERT_EQ(dest->GetDC(&dc), DD_OK);
+  HDC again = nullptr;
+  EXPECT_EQ(dest->GetDC(&again), DDERR_SURFACEBUSY);
+  EXPECT_EQ(dest->Blt(nullptr, source, nullptr, 0, nullptr), DDERR_SURFACEBUSY);
+  EXPECT_EQ(source->Blt(nullptr, dest, nullptr, 0, nullptr), DDERR_SURFACEBUSY);
+  EXPECT_EQ(dest->ReleaseDC(nullptr), DDERR_INVALIDPARAMS);
+  ASSERT_EQ(dest->ReleaseDC(dc), DD_OK);
+  EXPECT_EQ(dest->Blt(nullptr, source, nullptr, 0, nullptr), DD_OK);
+
+  DDSURFACEDESC d = description();
+  ASSERT_EQ(dest->Lock(nullptr, &d, 0, nullptr), DD_OK);
+  EXPECT_EQ(dest->Blt(nullptr, source, nullptr, 0, nullptr), DDERR_SURFACEBUSY);
+  EXPECT_EQ(dest->Unlock(nullptr), DD_OK);
+  EXPECT_EQ(dest->Unlock(nullptr), DDERR_NOTLOCKED);
+}
+
+TEST(Surface, LostUntilRestoredWithItsContentsGone) {
+  Display display;
+  IDirectDrawSurface* source = display.offscreen(2, 1, {1, 2});
+  IDirectDrawSurface* dest = display.offscreen(2, 1, {3, 4});
+  device::testing::loseSurface(source);
+  EXPECT_EQ(dest->Blt(nullptr, source, nullptr, 0, nullptr), DDERR_SURFACELOST);
+  EXPECT_EQ(source->Blt(nullptr, dest, nullptr, 0, nullptr), DDERR_SURFACELOST);
+  HDC dc;
+  EXPECT_EQ(source->GetDC(&dc), DDERR_SURFACELOST);
+  DDSURFACEDESC d = description();
+  EXPECT_EQ(source->Lock(nullptr, &d, 0, nullptr), DDERR_SURFACELOST);
+  EXPECT_EQ(rawPixels(dest), (V{3, 4}));
+  ASSERT_EQ(source->Restore(), DD_OK);
+  EXPECT_EQ(rawPixels(source), (V{0, 0}));
+  EXPECT_EQ(dest->Blt(nullptr, source, nullptr, 0, nullptr), DD_OK);
+
+  device::testing::loseAllSurfaces();
+  EXPECT_EQ(dest->Blt(nullptr, source, nullptr, 0, nullptr), DDERR_SURFACELOST);
+}
+
+TEST(Surface, InjectedBltFaultsAreReturnedAndRetriedPresentations) {
+  Display display;
+  IDirectDrawSurface* primary = display.primary();
+  IDirectDrawSurface* back = display.offscreen(480, 800);
+  device::testing::failNext("Blt", DDERR_SURFACELOST, 2);
+  int tries = 1;
+  while (primary->Blt(nullptr, back, nullptr, 0, nullptr) == DDERR_SURFACELOST) ++tries;
+  EXPECT_EQ(tries, 3);
+}
+
+TEST(Primary, BltOntoThePrimaryIsOnTheScreenAndPresented) {
+  Display display;
+  IDirectDrawSurface* primary = display.primary();
+  IDirectDrawSurface* back = display.offscreen(480, 800);
+  DDBLTFX fx = fillWith(0xF800);
+  ASSERT_EQ(back->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK);
+  const uint32_t before = device::testing::now();
+  RECT all{0, 0, 480, 800};
+  ASSERT_EQ(primary->Blt(&all, back, &all, 0, nullptr), DD_OK);
+  EXPECT_GT(device::testing::now(), before) << "presenting steps the virtual clock";
+  EXPECT_EQ(rawPixels(primary), V(480 * 800, 0xF800));
+}
+
+TEST(Blt, SameSurfaceOverlappingCopyReadsTheOriginal) {
+  Display display;
+  IDirectDrawSurface* s = display.offscreen(4, 1, {1, 2, 3, 4});
+  RECT from{0, 0, 3, 1}, to{1, 0, 4, 1};
+  ASSERT_EQ(s->Blt(&to, s, &from, 0, nullptr), DD_OK);
+  EXPECT_EQ(rawPixels(s), (V{1, 1, 2, 3}));
+}
+
+TEST(RowKernels, FastKernelsMatchThePortableOnes) {
+  using device::gfx::ColumnMap;
+  const auto& fast = device::gfx::rowKernels();
+  const auto& portable = device::gfx::portableRowKernels();
+  std::mt19937 random(7);
+  for (int round = 0; round < 200; ++round) {
+    const int n = 1 + static_cast<int>(random() % 150);
+    std::vector<uint16_t> src16(n), a16(n), b16(n);
+    std::vector<uint32_t> src32(n), a32(n), b32(n);
+    for (int i = 0; i < n; ++i) {
+      src16[i] = random() % 3 ? static_cast<uint16_t>(random()) : 0;
+      src32[i] = random() % 3 ? static_cast<uint32_t>(random()) : 0;
+      a16[i] = b16[i] = static_cast<uint16_t>(random());
+      a32[i] = b32[i] = static_cast<uint32_t>(random());
+    }
+    fast.compose16(a16.data(), src16.data(), n, 0);
+    portable.compose16(b16.data(), src16.data(), n, 0);
+    ASSERT_EQ(a16, b16);
+    fast.compose32(a32.data(), src32.data(), n, 0);
+    portable.compose32(b32.data(), src32.data(), n, 0);
+    ASSERT_EQ(a32, b32);
+
+    for (int bytes : {2, 4}) {
+      const int sourceWidth = 1 + static_cast<int>(random() % 120);
+      std::vector<uint8_t> row(static_cast<size_t>(sourceWidth) * bytes);
+      for (auto& b : row) b = static_cast<uint8_t>(random());
+      ColumnMap map;
+      map.bytesPerPixel = bytes;
+      for (int i = 0; i < n; ++i)
+        map.columns.push_back(static_cast<int32_t>((int64_t(2 * i + 1) * sourceWidth) / (2 * n)));
+      device::gfx::prepareShuffles(map, sourceWidth);
+      std::vector<uint8_t> x(static_cast<size_t>(n) * bytes), y(x.size());
+      fast.scaleRow(x.data(), row.data(), map);
+      portable.scaleRow(y.data(), row.data(), map);
+      ASSERT_EQ(x, y) << "n " << n << " from " << sourceWidth << " bytes " << bytes;
+    }
+  }
+}

@@ -40,7 +40,7 @@ void run(const Case& c) {
   fixture.setNotes(initial);
   game.streak = c.streak;
   game.multiplier = c.multiplier;
-  device::testing::startTrace();
+  play::traceFromHere();
   game.onTouchDown(c.x, c.y);
   EXPECT_EQ(game.state, Playing);
   EXPECT_EQ(game.score, c.score);

@@ -202,7 +202,7 @@ TEST(Note, DrawsItsHeadsFromTheImageHalves) {
     ASSERT_TRUE(fixture.play(""));
     std::unique_ptr<Note> note(c.make(0, c.y));
     note->update(0);
-    device::testing::startTrace();
+    play::traceFromHere();
     note->draw();
     EXPECT_EQ(play::pictureBlits(), c.blits);
   }

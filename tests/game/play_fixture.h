@@ -100,6 +100,12 @@ class PlayFixture {
   Game* game_ = nullptr;
 };
 
+// Records the device calls from now on, forgetting earlier ones.
+inline void traceFromHere() {
+  device::testing::clearTrace();
+  device::testing::startTrace();
+}
+
 // One traced blit from a picture: destination and source rectangles.
 struct Blit {
   RECT dest;

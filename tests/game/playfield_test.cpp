@@ -52,7 +52,7 @@ TEST(Playfield, NotesDrawnLatestFirstFromTheFirstAboveThePlayfield) {
   // A note above the playfield ends the drawing: the visible note after it
   // (only a chart with negative relative times makes one) is not drawn.
   fixture.setNotes({noteAt<Note>(1, 261), noteAt<Note>(2, 181), noteAt<Note>(3, 50), noteAt<Note>(4, 200)});
-  device::testing::startTrace();
+  play::traceFromHere();
   fixture.game().drawPlayfield(0);
   std::vector<Blit> blits = play::pictureBlits();
   // Background, the note at 181 (size 23, made even), the note at 261, then the HUD.
@@ -66,7 +66,7 @@ TEST(Playfield, NotesDrawnLatestFirstFromTheFirstAboveThePlayfield) {
 TEST(Playfield, EmptyListStillDrawsBackgroundAndHud) {
   PlayFixture fixture(480, 800);
   ASSERT_TRUE(fixture.play(""));
-  device::testing::startTrace();
+  play::traceFromHere();
   fixture.game().drawPlayfield(16);
   std::vector<Blit> blits = play::pictureBlits();
   ASSERT_EQ(blits.size(), 1u + 7u);
@@ -83,13 +83,13 @@ TEST(Playfield, FlashFramesRiseAndFallOverFourHundredMilliseconds) {
   // Clock after each 40 ms frame: 40 80 ... 360, then 400 (idle).
   const int frames[] = {0, 1, 1, 2, 2, 1, 1, 0, 0};
   for (int frame : frames) {
-    device::testing::startTrace();
+    play::traceFromHere();
     game.drawHitAnimation(40);
     std::vector<Blit> blits = play::pictureBlits();
     ASSERT_EQ(blits.size(), 1u);
     EXPECT_EQ(blits[0], blit(0, 0, 480, 800, play::flashFrame(frame, kGreen))) << "clock " << game.animClock;
-    device::testing::clearTrace();
   }
+  play::traceFromHere();
   game.drawHitAnimation(40);
   EXPECT_EQ(game.animClock, 400);
   EXPECT_EQ(play::pictureBlits(), (std::vector<Blit>{blit(0, 0, 480, 800, play::background())}));
@@ -102,7 +102,7 @@ TEST(Playfield, FrameLongerThanTheFlashAfterAHitShowsNoFlash) {
   Game& game = fixture.game();
   game.onTouchDown(100, 660);
   ASSERT_EQ(game.animClock, 0);
-  device::testing::startTrace();
+  play::traceFromHere();
   game.drawPlayfield(401);
   EXPECT_EQ(game.animClock, 400);
   std::vector<Blit> blits = play::pictureBlits();
@@ -125,7 +125,7 @@ TEST(Playfield, FlashColourFollowsTheHitKindAndTheClockParity) {
     Game& game = fixture.game();
     game.hitKind = c.hitKind;
     game.animClock = 0;
-    device::testing::startTrace();
+    play::traceFromHere();
     game.drawHitAnimation(81);  // odd, frame 1
     game.drawHitAnimation(1);   // even, frame 1
     EXPECT_EQ(play::pictureBlits(), (std::vector<Blit>{blit(0, 0, 480, 800, play::flashFrame(1, c.odd)),

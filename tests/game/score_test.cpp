@@ -108,7 +108,7 @@ TEST(Score, HudCells) {
     game.score = c.score;
     game.streak = c.streak;
     game.multiplier = c.multiplier;
-    device::testing::startTrace();
+    play::traceFromHere();
     game.drawHud();
     std::vector<Blit> expected = row(c.scoreDigits, 316, false);
     if (c.multiplier != 1) {
@@ -130,7 +130,7 @@ TEST(Score, HudRowsFollowTheScreenShape) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
     PlayFixture fixture(c.width, c.height);
     ASSERT_TRUE(fixture.play(""));
-    device::testing::startTrace();
+    play::traceFromHere();
     fixture.game().drawHud();
     std::vector<Blit> blits = play::pictureBlits();
     if (c.firstCellY < 0) {

@@ -7,7 +7,14 @@ target_link_libraries(window_probe PRIVATE device)
 beatwick_add_test(NAME core_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/core_window_test.cpp
-  LIBS device
+    ${CMAKE_CURRENT_LIST_DIR}/core_clock_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/core_options_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/core_trace_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/core_files_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/core_com_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/core_instance_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/core_sdl_test.cpp
+  LIBS device PkgConfig::SDL2
   LABELS device)
 # The tests reach the device's internals (clock, screen, parsers) directly.
 target_include_directories(core_tests PRIVATE ${PROJECT_SOURCE_DIR}/device/src ${PROJECT_SOURCE_DIR}/device)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -39,17 +40,29 @@ inline std::string writeFile(const std::string& folder, const std::string& name,
 
 class DeviceTest : public ::testing::Test {
  protected:
-  void TearDown() override { gReceived = nullptr; }
+  void TearDown() override {
+    gReceived = nullptr;
+    session_.reset();
+    std::error_code ec;
+    if (!scratch_.empty()) std::filesystem::remove_all(scratch_, ec);
+  }
 
   // Starts the device; `script` becomes its --input file.
   void startDevice(device::Options options = device::testing::Session::headlessOptions(),
                    const std::string& script = {}) {
-    char folder[] = "/tmp/beatwick-core-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    scratch_ = folder;
+    makeScratch();
     if (!script.empty()) options.inputFile = writeFile(scratch_, "input.txt", script);
     session_ = std::make_unique<device::testing::Session>(options);
     gReceived = &received;
+  }
+
+  // A folder for the test's files, removed with the device's own home.
+  const std::string& makeScratch() {
+    if (scratch_.empty()) {
+      char folder[] = "/tmp/beatwick-core-XXXXXX";
+      if (mkdtemp(folder)) scratch_ = folder;
+    }
+    return scratch_;
   }
 
   HWND createWindow() {

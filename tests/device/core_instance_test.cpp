@@ -1,0 +1,86 @@
+// One copy per device home across real processes: a second start finds the
+// running window and raises it; a dead copy's listing is ignored and removed.
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "device/core_fixture.h"
+#include "device/core_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readAll(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Waits until `path` holds `needle`, at most `timeoutMs`.
+bool waitForText(const std::string& path, const std::string& needle, int timeoutMs = 10000) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (readAll(path).find(needle) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+class SingleInstance : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char folder[] = "/tmp/beatwick-core-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    root = folder;
+    home = root + "/home";
+  }
+  void TearDown() override { fs::remove_all(root); }
+  // A copy on the real clock, so it keeps running until it is ended.
+  std::vector<std::string> copy(const std::string& deviceHome, const std::string& trace = {}) {
+    std::vector<std::string> argv{coretest::probe(), "--headless", "--clock",       "real",
+                                  "--until",         "60000",      "--device-home", deviceHome};
+    if (!trace.empty()) argv.insert(argv.end(), {"--trace", trace});
+    return argv;
+  }
+  std::string root, home;
+};
+
+TEST_F(SingleInstance, ASecondCopyRaisesTheRunningWindowAndEndsWithZero) {
+  std::string trace = root + "/first.txt";
+  coretest::Child first(copy(home, trace));
+  ASSERT_TRUE(first.waitForLine("ready 0 0 0")) << first.output();
+
+  coretest::Child second(copy(home));
+  EXPECT_EQ(second.wait(), 0);
+  EXPECT_TRUE(second.waitForLine("found 0 0 0")) << second.output();
+  EXPECT_EQ(second.output().find("create"), std::string::npos);
+  EXPECT_TRUE(waitForText(trace, "RaiseRequest(0x10, pid=" + std::to_string(second.pid()) + ") -> TRUE"))
+      << readAll(trace);
+
+  coretest::Child elsewhere(copy(root + "/other-home"));  // another device never sees it
+  EXPECT_TRUE(elsewhere.waitForLine("ready 0 0 0")) << elsewhere.output();
+}
+
+TEST_F(SingleInstance, ADeadCopysListingIsIgnoredAndRemoved) {
+  pid_t deadPid = 0;
+  {
+    coretest::Child first(copy(home));
+    ASSERT_TRUE(first.waitForLine("ready 0 0 0")) << first.output();
+    deadPid = first.pid();
+    kill(deadPid, SIGKILL);  // no chance to clean up
+    first.wait();
+  }
+  std::string listing = home + "/windows/" + std::to_string(deadPid) + ".window";
+  ASSERT_TRUE(fs::exists(listing));
+
+  coretest::Child next(copy(home));
+  EXPECT_TRUE(next.waitForLine("ready 0 0 0")) << next.output();
+  EXPECT_EQ(next.output().find("found"), std::string::npos);
+  EXPECT_FALSE(fs::exists(listing));
+  EXPECT_FALSE(fs::exists(home + "/windows/" + std::to_string(deadPid) + ".sock"));
+}
+
+}  // namespace

@@ -202,6 +202,19 @@ TEST_F(RunTest, EmptyParametersStartTheProgramWithoutArguments) {
   EXPECT_EQ(readFile(output), "");
 }
 
+TEST_F(RunTest, DocumentOpensWithTheDesktopOpener) {
+  // The desktop's opener stands in as the argument printer, found on PATH.
+  const fs::path opener = folder / "bin";
+  fs::create_directories(opener);
+  fs::create_symlink(fs::path(program), opener / "xdg-open");
+  const std::string path = opener.string() + ":" + std::getenv("PATH");
+  setenv("PATH", path.c_str(), 1);
+  std::ofstream(folder / "notes.txt") << "a document";
+  EXPECT_TRUE(run((wide(folder) + L"\\notes.txt").c_str(), L""));
+  ASSERT_TRUE(waitForOutput());
+  EXPECT_EQ(readFile(output), (folder / "notes.txt").string() + "\n");
+}
+
 TEST_F(RunTest, FalseWhenTheShellCannotStartIt) {
   EXPECT_FALSE(run(wide(folder / "no-such-program").c_str(), L""));
   device::testing::failNext("ShellExecuteEx", FALSE);

@@ -5,3 +5,13 @@ foreach(half pictures music)
            COMMAND ${ASSETS_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/reproduce_assets.py ${PROJECT_SOURCE_DIR} ${half})
   set_tests_properties(Assets.FreshRunReproduces_${half} PROPERTIES LABELS assets TIMEOUT 240)
 endforeach()
+
+# The autoplay tool on small fixture charts.
+function(autoplay_test name case)
+  add_test(NAME ${name}
+           COMMAND ${ASSETS_PYTHON} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/autoplay_test.py $<TARGET_FILE:autoplay>
+                   ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/fixtures ${case})
+  set_tests_properties(${name} PROPERTIES LABELS assets TIMEOUT 60)
+endfunction()
+autoplay_test(Autoplay.TapsEachKindMidZoneOnEveryScreen taps)
+autoplay_test(Autoplay.RefusesBadChartsAndOptions refusals)

@@ -97,15 +97,32 @@ def add_fillers(notes, letters, first, last):
         letters[beat] = LANES[filler]
 
 
+def check_chart(events, ticks):
+    """What the game and its players need of the chart; a score change that
+    breaks it stops the run instead of writing a bad chart."""
+    letters = [letter for _, letter, _ in events]
+    problems = []
+    if not 250 <= len(events) <= 500:
+        problems.append(f"{len(events)} events, not 250 to 500")
+    if any(kind not in letters for kind in "<>v"):
+        problems.append("not every chord kind is used")
+    if ticks[0] <= 0 or any(b <= a for a, b in zip(ticks, ticks[1:])):
+        problems.append("times are not positive and strictly increasing")
+    if problems:
+        raise ValueError("track chart: " + "; ".join(problems))
+
+
 def chart_text(score, title):
+    events = chart_events(score)
+    ticks = [int(round(score.ms(beat))) - HIT_CENTRE_MS for beat, _, _ in events]
+    check_chart(events, ticks)
     lines = [f"# {title}: {score.bpm:g} BPM, {score.bars} bars, charted from the score by tools/make-assets.",
              f"# Each tick is its beat's time minus {HIT_CENTRE_MS} ms, when the note is mid-zone on the beat."]
     section = None
-    for beat, letter, current in chart_events(score):
+    for (beat, letter, current), tick in zip(events, ticks):
         if current is not section:
             section = current
             lines.append("")
             lines.append(f"# {section.name} (bars {section.bar + 1}-{section.bar + section.bars})")
-        tick = int(round(score.ms(beat))) - HIT_CENTRE_MS
         lines.append(f"{letter} {tick}")
     return "\n".join(lines) + "\n"

@@ -11,7 +11,6 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
-#include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 }
 
@@ -74,9 +73,12 @@ std::unique_ptr<AudioStream> AudioStream::open(const std::string& path, int inde
   AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
   if (swr_alloc_set_opts2(&stream->resampler_, &stereo, AV_SAMPLE_FMT_S16, kSampleRate,
                           &stream->codec_->ch_layout, stream->codec_->sample_fmt, stream->codec_->sample_rate,
-                          0, nullptr) < 0 ||
-      swr_init(stream->resampler_) < 0)
+                          0, nullptr) < 0)
     return nullptr;
+  // A mono file plays at its own level on both sides, not 3 dB down.
+  const double monoToBoth[2] = {1.0, 1.0};
+  if (stream->codec_->ch_layout.nb_channels == 1) swr_set_matrix(stream->resampler_, monoToBoth, 1);
+  if (swr_init(stream->resampler_) < 0) return nullptr;
   stream->packet_ = av_packet_alloc();
   stream->frame_ = av_frame_alloc();
   if (!stream->packet_ || !stream->frame_) return nullptr;

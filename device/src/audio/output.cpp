@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <condition_variable>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "audio/volume.h"
 #include "backend/backend.h"
 #include "core/clock.h"
+#include "core/screen.h"
 
 namespace device::audio {
 namespace {
@@ -25,7 +27,8 @@ constexpr size_t kAheadFrames = 12288;  // what the decoder thread keeps ready
 constexpr auto kDecoderPeriod = std::chrono::milliseconds(5);
 
 struct Output {
-  Backend* backend = nullptr;
+  Backend* backend = nullptr;  // with the home, tells one device session from the next
+  std::string home;
   bool silent = true;
   int listener = -1;
   uint32_t lastMs = 0;
@@ -100,11 +103,12 @@ Output& output() {
 void ensureOutput() {
   Output& out = output();
   Backend* current = &backend();
-  if (out.backend == current) return;
+  if (out.backend == current && out.home == home()) return;
   // A new device session in this process: start over.
   if (out.listener >= 0) clock::removeListener(out.listener);
   out.stopDecoder();
   out.backend = current;
+  out.home = home();
   loadVolume();
   out.silent = !current->openAudio(&Mixer::instance());
   out.lastMs = clock::now();

@@ -44,7 +44,7 @@ MMRESULT waveOutGetVolume(HWAVEOUT device, DWORD* volume) {
   if (device) return finish("waveOutGetVolume", args, MMSYSERR_BADDEVICEID);
   if (!volume) return finish("waveOutGetVolume", args, MMSYSERR_INVALPARAM);
   device::audio::ensureOutput();
-  *volume = device::audio::Mixer::instance().volume();
+  *volume = device::audio::loadVolume();  // the stored word is the device's state
   if (device::tracing()) args += ", " + device::hex(*volume);
   return finish("waveOutGetVolume", args, MMSYSERR_NOERROR);
 }

@@ -110,12 +110,19 @@ FilterGraph::~FilterGraph() {
 }
 
 HRESULT FilterGraph::queryInterface(const char* /*via*/, REFIID iid, void** object) {
+  if (handshake_ == Handshake::Query) return handOver(iid, object);
   std::string arguments = tracing() ? iidName(iid) : std::string();
   if (!object) return traced("QueryInterface", arguments, E_POINTER);
   *object = nullptr;
   if (auto f = injected("QueryInterface", arguments)) return *f;
   if (auto f = fault("QueryInterface(" + iidName(iid) + ")"))
     return traced("QueryInterface", arguments, HRESULT(*f));
+  return traced("QueryInterface", arguments, handOver(iid, object));
+}
+
+HRESULT FilterGraph::handOver(REFIID iid, void** object) {
+  if (handshake_ == Handshake::Query) handshake_ = Handshake::Release;
+  *object = nullptr;
   if (iid == IID_IUnknown || iid == IID_IGraphBuilder)
     *object = static_cast<IGraphBuilder*>(this);
   else if (iid == IID_IMediaControl)
@@ -125,9 +132,9 @@ HRESULT FilterGraph::queryInterface(const char* /*via*/, REFIID iid, void** obje
   else if (iid == IID_IMediaEventEx)
     *object = static_cast<IMediaEventEx*>(this);
   else
-    return traced("QueryInterface", arguments, E_NOINTERFACE);
+    return E_NOINTERFACE;
   ++references_;
-  return traced("QueryInterface", arguments, S_OK);
+  return S_OK;
 }
 
 ULONG FilterGraph::addRef(const char* via) {
@@ -138,7 +145,9 @@ ULONG FilterGraph::addRef(const char* via) {
 
 ULONG FilterGraph::release(const char* via) {
   ULONG count = --references_;
-  if (tracing()) traceCall("Release", via, std::to_string(count));
+  bool handedOver = handshake_ == Handshake::Release;
+  handshake_ = Handshake::Done;
+  if (tracing() && !handedOver) traceCall("Release", via, std::to_string(count));
   if (count == 0) delete this;
   return count;
 }

@@ -63,8 +63,14 @@ class FilterGraph final : public GraphPart<IGraphBuilder>,
     LONG_PTR param2;
   };
 
+  // CoCreateInstance hands the new object over with one QueryInterface and
+  // one Release of its own; those belong to the creation, not to the program,
+  // so they are neither traced nor subject to faults.
+  enum class Handshake { Query, Release, Done };
+
   FilterGraph();
   ~FilterGraph();
+  HRESULT handOver(REFIID iid, void** object);
   void setState(State state);
   void silence();
   void updateStreams();
@@ -72,6 +78,7 @@ class FilterGraph final : public GraphPart<IGraphBuilder>,
   void queueEvent(Event event);
 
   ULONG references_ = 1;
+  Handshake handshake_ = Handshake::Query;
   State state_ = State::Stopped;
   bool silenced_ = false;
   bool completeQueued_ = false;

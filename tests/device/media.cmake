@@ -1,0 +1,19 @@
+# Tests of the device's media graph, mixer, sounds and volume.
+set(MEDIA_TEST_INCLUDES ${PROJECT_SOURCE_DIR}/device/src ${PROJECT_SOURCE_DIR}/device)
+
+beatwick_add_test(NAME device_media_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/media_graph_test.cpp ${CMAKE_CURRENT_LIST_DIR}/media_sound_test.cpp
+  LIBS device
+  LABELS device)
+target_include_directories(device_media_tests PRIVATE ${MEDIA_TEST_INCLUDES})
+
+# A small device program that plays a file to its end; the disk-audio test
+# runs it on the SDL backend with SDL's disk audio driver.
+add_executable(media_play_file $<TARGET_OBJECTS:device_entry> ${CMAKE_CURRENT_LIST_DIR}/programs_media/play_file.cpp)
+target_link_libraries(media_play_file PRIVATE device)
+
+beatwick_add_test(NAME device_media_output_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/media_output_test.cpp
+  LIBS device
+  LABELS device e2e)
+add_dependencies(device_media_output_tests media_play_file)

@@ -10,8 +10,8 @@ namespace {
 
 // Runs once when a process loads the library. Linux's loader never tells a
 // shared library of threads starting or ending, so there is nothing to switch
-// off; the request is still made, so the device records what the library asks
-// of it. Nothing runs on unload: the caller tears down the display and the
+// off: the request is made as the platform expects of a library and changes
+// nothing. Nothing runs on unload: the caller tears down the display and the
 // music graph itself before it ends.
 __attribute__((constructor)) void attachToProcess() {
   DisableThreadLibraryCalls(reinterpret_cast<HMODULE>(&__dso_handle));

@@ -237,6 +237,31 @@ TEST(Display, DeInitForgetsImagesWithoutDeletingThem) {
   EXPECT_THAT(calls({"SHLoadImageFile"}), ElementsAre(HasSubstr("later.bmp")));
 }
 
+TEST(Display, BackBufferKeyIsItsOwnMagentaAndABusyLockIsNotWaitedForEndlessly) {
+  struct Case {
+    int depth;
+    int busyLocks;
+    const char* key;
+  };
+  const Case cases[] = {
+      {16, 0, "key=0xF81F)"},
+      {32, 0, "key=0xFF00FF)"},
+      {16, 3, "key=0xF81F)"},           // retried until the lock is had
+      {16, 100000, "key=0xFFFFFFFF)"},  // given up: no value
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.depth) + " bits, busy " + std::to_string(c.busyLocks));
+    Session session(Session::headlessOptions(240, 320, c.depth));
+    startTrace();
+    device::testing::clearTrace();
+    if (c.busyLocks) failNext("Lock", DDERR_WASSTILLDRAWING, c.busyLocks);
+    EXPECT_EQ(DirectDrawInit(nullptr), 0);
+    EXPECT_THAT(calls({"SetColorKey"}), ElementsAre(HasSubstr(c.key)));
+    DirectDrawDeInit();
+    device::testing::clearFaults();
+  }
+}
+
 TEST(Display, DeviceContextOfTheBackBufferComesAndGoes) {
   Display display;
   startTrace();

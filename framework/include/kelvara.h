@@ -13,6 +13,18 @@
 // definition of each.
 #define KELVARA_API __attribute__((visibility("default")))
 
+// The order every caller keeps:
+//  1. COM is initialised on the calling thread before the first DSSound,
+//     DirectShowInit or Image.
+//  2. DirectDrawInit succeeds before any other display, DDImage or text call;
+//     DirectDrawDeInit comes after the last of them.
+//  3. A frame is EraseScreen, the draws, then FlipScreen.
+//  4. DDgetDC and DDreleaseDC come in pairs, with no draw into the back buffer
+//     between them.
+//  5. The music graph belongs to the newest DSSound; DirectShowDeInit ends it,
+//     and nothing in the library does so on unload.
+// No export throws or sets an error code of its own. All run on one thread.
+
 // Device interfaces that the layouts and arguments below refer to.
 struct IDirectDrawSurface;
 struct IImage;

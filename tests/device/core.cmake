@@ -19,3 +19,8 @@ beatwick_add_test(NAME core_tests
 # The tests reach the device's internals (clock, screen, parsers) directly.
 target_include_directories(core_tests PRIVATE ${PROJECT_SOURCE_DIR}/device/src ${PROJECT_SOURCE_DIR}/device)
 add_dependencies(core_tests window_probe)
+
+beatwick_add_test(NAME core_x11_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/core_x11_test.cpp
+  LABELS x11)
+add_dependencies(core_x11_tests window_probe)

@@ -84,6 +84,9 @@ class Child {
     return status_ == -1 ? std::nullopt : status_;
   }
 
+  // Reads what arrives within `timeoutMs`; false when nothing did.
+  bool readMore(int timeoutMs) { return readSome(timeoutMs); }
+
   void terminate() {
     if (pid_ > 0 && !status_) kill(pid_, SIGTERM);
   }

@@ -5,8 +5,10 @@
 
 #include <chrono>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "shell_run.h"
 
@@ -247,6 +249,53 @@ TEST(ShellE2E, TrackEndReturnsToTheMenuAtRest) {
   const Screenshot menu = load(app, 5700);
   expectColour(menu, kButtonX, kPlayY, kPlay, "Play");
   expectColour(menu, kButtonX, kExitY, kExit, "Exit");
+}
+
+// The levels the device volume was set to, in order.
+std::vector<unsigned long> volumeLevels(const std::string& trace) {
+  std::vector<unsigned long> levels;
+  std::istringstream lines(trace);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t call = line.find("waveOutSetVolume(");
+    if (call == std::string::npos) continue;
+    const size_t comma = line.find(", ", call);
+    if (comma != std::string::npos) levels.push_back(std::stoul(line.substr(comma + 2), nullptr, 16));
+  }
+  return levels;
+}
+
+TEST(ShellE2E, VolumeKeysStepTheDeviceVolumeInEveryState) {
+  AppFolder app;
+  const RunResult result = app.run({},
+                                   "500 key 118\n"  // menu
+                                   "1200 down 240 369\n"
+                                   "1250 up 240 369\n"
+                                   "1500 key 118\n"  // playing
+                                   "1600 down 400 300\n"
+                                   "1650 up 400 300\n"
+                                   "1700 key 118\n"  // paused
+                                   "1800 down 5 700\n"
+                                   "1850 up 5 700\n"
+                                   "1900 key 115\n"  // back to the menu
+                                   "2000 down 240 585\n"
+                                   "2050 up 240 585\n"
+                                   "2300 key 118\n"  // credits
+                                   "2400 key 117\n"
+                                   "2600 down 5 5\n");
+  expectCleanEnd(result);
+  const std::vector<unsigned long> levels = volumeLevels(result.trace);
+  ASSERT_EQ(levels.size(), 5u) << result.trace.substr(0, 2000);
+  for (size_t i = 1; i < 4; ++i) EXPECT_LT(levels[i] & 0xFFFF, levels[i - 1] & 0xFFFF) << i;
+  EXPECT_EQ(levels[4], levels[2]);
+}
+
+TEST(ShellE2E, TheRealAssetsLoadAndPlay) {
+  AppFolder app(/*graphics=*/true, /*realAssets=*/true);
+  if (!std::filesystem::exists(app.file("graphics/startmenu.jpg"))) GTEST_SKIP() << "no assets built";
+  const RunResult result = app.run({}, "1200 down 240 369\n1250 up 240 369\n3000 key 115\n3500 key 115\n");
+  expectCleanEnd(result);
+  EXPECT_EQ(countLines(result.errors, "Could not load"), 0) << result.errors;
+  EXPECT_EQ(countLines(result.trace, "DestroyWindow("), 1);
 }
 
 }  // namespace

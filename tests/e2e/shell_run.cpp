@@ -40,9 +40,9 @@ fs::path makeTempDir() {
 
 }  // namespace
 
-AppFolder::AppFolder(bool graphics) : dir_(makeTempDir()) {
+AppFolder::AppFolder(bool graphics, bool realAssets) : dir_(makeTempDir()) {
   const fs::path bin = BEATWICK_BIN_DIR;
-  const fs::path app = fs::path(BEATWICK_FIXTURES) / "shell" / "app";
+  const fs::path app = realAssets ? bin : fs::path(BEATWICK_FIXTURES) / "shell" / "app";
   for (const char* name : {"beatwick", "libkelvara.so", "libdevice.so"})
     fs::copy_file(bin / name, dir_ / name);
   if (fs::exists(bin / "resources"))

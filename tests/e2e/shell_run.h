@@ -26,8 +26,9 @@ struct RunResult {
 class AppFolder {
  public:
   // A copy of the program and its libraries with the shell's fixture graphics
-  // and tracks; without `graphics` the graphics folder is left out.
-  explicit AppFolder(bool graphics = true);
+  // and tracks (or the built assets); without `graphics` the graphics folder
+  // is left out.
+  explicit AppFolder(bool graphics = true, bool realAssets = false);
   ~AppFolder();
   AppFolder(const AppFolder&) = delete;
   AppFolder& operator=(const AppFolder&) = delete;

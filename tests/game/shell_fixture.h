@@ -45,8 +45,22 @@ class ShellTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    releaseKept();
     if (gGame) DestroyWindow(gMainWindow);
     session_.reset();
+  }
+
+  // The teardown keeps the loaded image set and the track's music (the
+  // process ends right after it); a test that ends the Game frees them first
+  // so that the leak checker sees only real leaks.
+  static void releaseKept() {
+    if (gStage) {
+      gStage->releaseMenuImages();
+      gStage->releasePlayImages();
+    }
+    if (!gGame) return;
+    delete gGame->music;
+    gGame->music = nullptr;
   }
 
   std::string log() const {

@@ -160,6 +160,7 @@ TEST_P(ShellTransition, GoesWhereTheTableSays) {
   reach(row.from);
   ASSERT_NE(gGame, nullptr);
   const int volumeBefore = traceCount("waveOutGetVolume(");
+  if (row.ends) releaseKept();
   fire(row.event);
   if (row.ends) {
     EXPECT_EQ(gGame, nullptr);
@@ -197,6 +198,7 @@ size_t indexOf(const std::vector<std::string>& lines, const std::string& needle,
 
 TEST_F(ShellGame, ConstructionAndTeardownRunInOrder) {
   startGame();
+  releaseKept();
   DestroyWindow(gMainWindow);
   EXPECT_EQ(gGame, nullptr);
   EXPECT_EQ(log(), "Initialization\nExiting...");
@@ -307,6 +309,7 @@ TEST_F(ShellStateMachine, FocusPausesAndResumesTheMusicByState) {
   };
   for (const FocusCase& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.from));
+    releaseKept();
     if (gGame) DestroyWindow(gMainWindow);
     session_.reset();
     startGame();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <kelvara.h>
 
 #include <device/testing.h>
 #include <device/window.h>

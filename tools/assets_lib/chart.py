@@ -23,11 +23,11 @@ def contour_lane(lane, delta):
 
 
 def melody_events(score):
-    """{beat: lane} for every melody onset (the doubled octave is skipped):
+    """{beat: lane} for every melody onset (of the loudest voice, not its octaves):
     each bar starts in the lane of its pitch band, then follows the contour."""
     events = {}
     tones = {}
-    for tone in sorted(score.melody, key=lambda t: (t.beat, t.pitch)):
+    for tone in sorted(score.melody, key=lambda t: (t.beat, -t.velocity)):
         tones.setdefault(tone.beat, tone.pitch)
     ranges = {}
     for beat, pitch in tones.items():

@@ -169,7 +169,7 @@ def bass_bar(symbol, style, bar_beat):
     if style in ("verse", "pre"):
         pattern = [(0, root, 1.4), (1.5, root, 0.45), (2, fifth, 0.9), (3, root + 12, 0.45),
                    (3.5, root, 0.45)]
-        return [Tone(bar_beat + b, n, p, 0.9) for b, p, n in pattern]
+        return [Tone(bar_beat + b, n, p, 0.75) for b, p, n in pattern]
     if style == "bridge":
         return [Tone(bar_beat, 3.8, root, 0.8)]
     if style == "outro":
@@ -192,7 +192,7 @@ def drum_bar(style, bar_beat, last_of_section, first_of_section):
         hits += [(bar_beat, "kick", 1.0), (bar_beat + 1.5, "kick", 0.8), (bar_beat + 2, "kick", 1.0)]
         hits += [(bar_beat + 1, "snare", 0.9), (bar_beat + 3, "snare", 0.9)]
         for i in range(8):
-            hits.append((bar_beat + 0.5 * i, "hat", 0.75 if i % 2 == 0 else 0.5))
+            hits.append((bar_beat + 0.5 * i, "hat", 0.6 if i % 2 == 0 else 0.4))
         if style == "pre" and last_of_section:
             hits = [h for h in hits if not (h[1] == "snare" and h[0] >= bar_beat + 2)]
             for i in range(8):
@@ -239,6 +239,8 @@ def track1():
             lead = phrase(melody)
             level = {"verse": 0.85, "pre": 0.9, "bridge": 0.8, "outro": 0.75}.get(style, 1.0)
             score.melody += shifted(lead, 4 * bar, level)
+            if style in ("chorus", "final"):  # the chorus sings in octaves
+                score.melody += shifted(lead, 4 * bar, 0.3, transpose=-12)
             if style == "final":
                 score.melody += shifted(lead, 4 * bar, 0.35, transpose=12)
         bar += len(chords)

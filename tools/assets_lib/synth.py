@@ -161,6 +161,19 @@ def room(bus, level):
     return out
 
 
+def kick_duck(n, kicks, depth=0.45, release=0.12):
+    """Gain that dips under every kick and recovers: bass and pad breathe with it."""
+    gain = np.ones(n)
+    length = int(release * 4 * SR)
+    dip = 1 - depth * np.exp(-times(length) / release)
+    for start_s in kicks:
+        i = int(round(start_s * SR))
+        m = min(length, n - i)
+        if m > 0:
+            gain[i:i + m] = np.minimum(gain[i:i + m], dip[:m])
+    return gain
+
+
 def render(score, tail_s=3.0, seed=1):
     """The whole piece as float samples, shape (2, n), peak at PEAK."""
     rng = np.random.default_rng(seed)
@@ -184,7 +197,8 @@ def render(score, tail_s=3.0, seed=1):
         position = {"hat": 0.3, "openhat": 0.3, "crash": -0.25}.get(kind, 0.0)
         drums.add(at(beat), pan(drum_voice(kind, velocity, rng), position))
     lead_wet = echo(lead.data, 0.75 * beat_s, 0.3, 3)
-    mix = (0.30 * lead_wet + 0.42 * bass.data + 0.05 * pads.data + 0.13 * bells.data
+    duck = kick_duck(n, [at(beat) for beat, kind, _ in score.drums if kind == "kick"])
+    mix = (0.30 * lead_wet + 0.42 * bass.data * duck + 0.05 * pads.data * duck + 0.13 * bells.data
            + 0.55 * drums.data)
     return limit(room(mix, 0.12))
 

@@ -1,6 +1,7 @@
 # Small drawing kit shared by the pictures: coverage masks for discs, rounded
 # boxes and text, blurs, and the writers that keep black for transparency.
-# Only arithmetic and square roots touch the pixels, so a run repeats itself.
+# Only arithmetic and square roots touch the pixels (their results are exact
+# on every CPU, unlike pow or exp), so a run repeats itself byte for byte.
 import numpy as np
 from PIL import Image, ImageDraw, ImageFont
 

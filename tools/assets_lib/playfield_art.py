@@ -160,7 +160,8 @@ def sphere(colour, h, w, r):
     rgb = colour * (0.35 + 0.75 * light)[..., None]
     rim = np.clip((np.sqrt(nx ** 2 + ny ** 2) - 0.82) / 0.18, 0, 1)
     rgb = paint.over(rgb, colour * 0.5 + 127, rim * 0.45)
-    spot = np.clip(1 - np.sqrt((nx + 0.35) ** 2 + (ny + 0.42) ** 2) / 0.38, 0, 1) ** 1.6
+    spot = np.clip(1 - np.sqrt((nx + 0.35) ** 2 + (ny + 0.42) ** 2) / 0.38, 0, 1)
+    spot = spot * np.sqrt(spot)  # no pow: its last bit may vary between CPUs
     rgb = paint.over(rgb, (255, 255, 255), spot * 0.9)
     return rgb, paint.disc(h, w, cx, cy, r)
 

@@ -125,8 +125,20 @@ TEST(Note, TouchTableOfEveryKind) {
        noteAt<OuterChordNote>,
        {{1, 0, PartialChord}, {2, 4, FullChord}, {1, 2, PartialChord}, no, no}},
   };
-  JudgeResult (Note::*const operations[5])() = {&Note::touchLeft, &Note::touchMiddle, &Note::touchRight,
-                                                &Note::touchLeftChord, &Note::touchRightChord};
+  auto touch = [](Note& note, int zone) {
+    switch (zone) {
+      case 0:
+        return note.touchLeft();
+      case 1:
+        return note.touchMiddle();
+      case 2:
+        return note.touchRight();
+      case 3:
+        return note.touchLeftChord();
+      default:
+        return note.touchRightChord();
+    }
+  };
   for (const Row& row : rows) {
     for (int zone = 0; zone < 5; ++zone) {
       SCOPED_TRACE(std::string(row.kind) + " zone " + std::to_string(zone));
@@ -136,14 +148,14 @@ TEST(Note, TouchTableOfEveryKind) {
       game.hitKind = -1;
       // Deleted through the base: complete for every kind.
       std::unique_ptr<Note> inZone(row.make(0, 261));
-      EXPECT_EQ((inZone.get()->*operations[zone])(), answer.result);
+      EXPECT_EQ(touch(*inZone, zone), answer.result);
       EXPECT_EQ(game.score, 10 + answer.points);
       EXPECT_EQ(game.hitKind, answer.hitKind);
 
       std::unique_ptr<Note> early(row.make(0, 200));
       std::unique_ptr<Note> late(row.make(0, 300));
-      EXPECT_EQ((early.get()->*operations[zone])(), answer.result == NoHit ? NoHit : Early);
-      EXPECT_EQ((late.get()->*operations[zone])(), NoHit);
+      EXPECT_EQ(touch(*early, zone), answer.result == NoHit ? NoHit : Early);
+      EXPECT_EQ(touch(*late, zone), NoHit);
       EXPECT_EQ(game.score, 10 + answer.points) << "outside the zone nothing is scored";
     }
   }

@@ -10,11 +10,11 @@
 #include <device/testing.h>
 #include <device/window.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <ostream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -59,9 +59,15 @@ class PlayFixture {
     return game_->loadTrack(L"track1");
   }
 
-  // Deletes the Game (which flushes the log) and returns log.txt.
+  // Deletes the Game (which flushes the log) and returns log.txt. The
+  // program leaves its last image set and its music to the end of the
+  // process; a test gives them back first.
   std::string finish() {
     if (game_) {
+      gStage->releasePlayImages();
+      gStage->releaseMenuImages();
+      delete game_->music;
+      game_->music = nullptr;
       delete game_;
       game_ = nullptr;
       gGame = nullptr;
@@ -132,14 +138,18 @@ inline Blit blit(int x, int y, int w, int h, RECT src) {
 // The blits with a source rectangle recorded since the trace was started or
 // cleared (the erase's fill and the present's whole-surface copy have none).
 inline std::vector<Blit> pictureBlits() {
-  static const std::regex pattern(
-      R"(dest=\{(-?\d+),(-?\d+),(-?\d+),(-?\d+)\}.*src=\{(-?\d+),(-?\d+),(-?\d+),(-?\d+)\})");
   std::vector<Blit> out;
   for (const std::string& line : device::testing::traceCalls("Blt(")) {
-    std::smatch m;
-    if (!std::regex_search(line, m, pattern)) continue;
-    auto n = [&](int i) { return static_cast<LONG>(std::stol(m[i])); };
-    out.push_back({{n(1), n(2), n(3), n(4)}, {n(5), n(6), n(7), n(8)}});
+    size_t dest = line.find("dest={");
+    size_t src = line.find("src={");
+    if (dest == std::string::npos || src == std::string::npos) continue;
+    Blit b{};
+    if (std::sscanf(line.c_str() + dest, "dest={%d,%d,%d,%d}", &b.dest.left, &b.dest.top, &b.dest.right,
+                    &b.dest.bottom) != 4 ||
+        std::sscanf(line.c_str() + src, "src={%d,%d,%d,%d}", &b.src.left, &b.src.top, &b.src.right,
+                    &b.src.bottom) != 4)
+      continue;
+    out.push_back(b);
   }
   return out;
 }

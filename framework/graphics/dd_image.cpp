@@ -8,6 +8,7 @@
 #include <device/shell_images.h>
 
 #include "graphics/display_state.h"
+#include "graphics/rect_math.h"
 
 namespace {
 
@@ -70,19 +71,10 @@ RECT rect(int left, int top, int right, int bottom) {
 }
 
 // One frame of a strip: the columns [frame * frameWidth, (frame + 1) * frameWidth).
+// Frames outside the strip become rectangles the blit refuses, not overflows.
 RECT frameSource(int frame, int frameWidth, int height) {
   int64_t left = int64_t{frame} * frameWidth;
-  int64_t right = left + frameWidth;
-  // Out-of-range frames become rectangles the blit refuses, not overflows.
-  auto clampToLong = [](int64_t v) {
-    return static_cast<LONG>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-  };
-  return rect(clampToLong(left), 0, clampToLong(right), height);
-}
-
-// x + w without signed overflow; a sum past the range lands on its edge.
-LONG edge(int origin, int extent) {
-  return static_cast<LONG>(std::clamp<int64_t>(int64_t{origin} + extent, INT32_MIN, INT32_MAX));
+  return rect(clampToLong(left), 0, clampToLong(left + frameWidth), height);
 }
 
 void blendRecord(DDALPHABLTFX& record, int alpha) {

@@ -1,7 +1,6 @@
 // The display: the DirectDraw object, the primary surface and the back buffer
 // that every frame is drawn into, erased and copied to the screen, and the
 // restore pass that gives lost surfaces their memory and pictures back.
-#include <algorithm>
 #include <cstring>
 
 #include "graphics/display_state.h"

@@ -1,11 +1,10 @@
 // Image: a picture decoded and drawn by the imaging component, through one
 // imaging factory that the live Image objects share.
-#include <algorithm>
-#include <cstdint>
-
 #include <device/imaging.h>
 
 #include <kelvara.h>
+
+#include "graphics/rect_math.h"
 
 IImagingFactory* gImagingFactory = nullptr;
 
@@ -34,10 +33,6 @@ bool takeFactory() {
 void giveFactoryBack() {
   gImagingFactory->Release();
   if (--gImagingFactoryHolders == 0) gImagingFactory = nullptr;
-}
-
-LONG edge(int origin, int extent) {
-  return static_cast<LONG>(std::clamp<int64_t>(int64_t{origin} + extent, INT32_MIN, INT32_MAX));
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 // Text output: one centred line on the back buffer, and text broken into
 // centred lines in a box on any device context by counting characters.
-#include <algorithm>
 #include <cstdint>
 
 #include <device/gdi.h>
 
 #include "graphics/display_state.h"
+#include "graphics/rect_math.h"
 
 namespace {
 
@@ -16,25 +16,21 @@ constexpr int64_t kLineHeight = 15;
 // Neither clipping nor an opaque background: the rectangle does not limit.
 constexpr UINT kTextOptions = 1;
 
-int clampToInt(int64_t value) {
-  return static_cast<int>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
-}
-
 class BoxWriter {
  public:
   BoxWriter(HDC dc, int x, int y, int w, int h, const wchar_t* text)
       : dc_(dc), x_(x), half_(w / 2), top_(y), text_(text) {
-    box_.right = clampToInt(int64_t{x} + w);
-    box_.bottom = clampToInt(int64_t{y} + h);
+    box_.right = clampToLong(int64_t{x} + w);
+    box_.bottom = clampToLong(int64_t{y} + h);
   }
 
   // Characters [start, start + count) centred by the 8-pixel model; all but
   // the last line keep to the box's left edge.
   void line(size_t start, size_t count, bool last) {
     int64_t left = x_ + half_ - static_cast<int64_t>(count / 2) * kCharWidth;
-    if (!last) left = std::max<int64_t>(x_, left);
-    box_.left = clampToInt(left);
-    box_.top = clampToInt(top_);
+    if (!last && left < x_) left = x_;
+    box_.left = clampToLong(left);
+    box_.top = clampToLong(top_);
     ExtTextOutW(dc_, box_.left, box_.top, kTextOptions, &box_, text_ + start, static_cast<UINT>(count),
                 nullptr);
     if (!last) top_ += kLineHeight;

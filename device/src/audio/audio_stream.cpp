@@ -39,6 +39,7 @@ AVFormatContext* openInput(const std::string& path) {
 AudioStream::AudioStream() : ring_(kRingFrames) {}
 
 AudioStream::~AudioStream() {
+  av_channel_layout_uninit(&inputLayout_);
   av_frame_free(&frame_);
   av_packet_free(&packet_);
   swr_free(&resampler_);
@@ -70,15 +71,9 @@ std::unique_ptr<AudioStream> AudioStream::open(const std::string& path, int inde
   if (avcodec_open2(stream->codec_, decoder, nullptr) < 0) return nullptr;
   if (stream->codec_->ch_layout.nb_channels <= 0 || stream->codec_->sample_rate <= 0) return nullptr;
 
-  AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-  if (swr_alloc_set_opts2(&stream->resampler_, &stereo, AV_SAMPLE_FMT_S16, kSampleRate,
-                          &stream->codec_->ch_layout, stream->codec_->sample_fmt, stream->codec_->sample_rate,
-                          0, nullptr) < 0)
+  if (!stream->setUpResampler(stream->codec_->ch_layout, stream->codec_->sample_fmt,
+                              stream->codec_->sample_rate))
     return nullptr;
-  // A mono file plays at its own level on both sides, not 3 dB down.
-  const double monoToBoth[2] = {1.0, 1.0};
-  if (stream->codec_->ch_layout.nb_channels == 1) swr_set_matrix(stream->resampler_, monoToBoth, 1);
-  if (swr_init(stream->resampler_) < 0) return nullptr;
   stream->packet_ = av_packet_alloc();
   stream->frame_ = av_frame_alloc();
   if (!stream->packet_ || !stream->frame_) return nullptr;
@@ -96,6 +91,29 @@ std::unique_ptr<AudioStream> AudioStream::open(const std::string& path, int inde
   stream->fill(kRingFrames / 4);
   if (stream->buffered() == 0) return nullptr;
   return stream;
+}
+
+bool AudioStream::setUpResampler(const AVChannelLayout& layout, int sampleFormat, int sampleRate) {
+  swr_free(&resampler_);
+  AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+  AVChannelLayout input{};
+  if (av_channel_layout_copy(&input, &layout) < 0) return false;
+  int made = swr_alloc_set_opts2(&resampler_, &stereo, AV_SAMPLE_FMT_S16, kSampleRate, &input,
+                                 AVSampleFormat(sampleFormat), sampleRate, 0, nullptr);
+  av_channel_layout_uninit(&input);
+  if (made < 0) return false;
+  // A mono file plays at its own level on both sides, not 3 dB down.
+  const double monoToBoth[2] = {1.0, 1.0};
+  if (layout.nb_channels == 1) swr_set_matrix(resampler_, monoToBoth, 1);
+  if (swr_init(resampler_) < 0) {
+    swr_free(&resampler_);
+    return false;
+  }
+  inputRate_ = sampleRate;
+  inputFormat_ = sampleFormat;
+  av_channel_layout_uninit(&inputLayout_);
+  av_channel_layout_copy(&inputLayout_, &layout);
+  return true;
 }
 
 size_t AudioStream::mixInto(int32_t* accumulator, size_t frames) {
@@ -130,6 +148,13 @@ bool AudioStream::pushPending() {
 bool AudioStream::decodeStep() {
   int received = avcodec_receive_frame(codec_, frame_);
   if (received == 0) {
+    // Some streams change shape after their first frames (AAC with SBR or parametric stereo).
+    bool changed = frame_->sample_rate != inputRate_ || frame_->format != inputFormat_ ||
+                   av_channel_layout_compare(&frame_->ch_layout, &inputLayout_) != 0;
+    if (changed && !setUpResampler(frame_->ch_layout, frame_->format, frame_->sample_rate)) {
+      av_frame_unref(frame_);
+      return false;
+    }
     int room = swr_get_out_samples(resampler_, frame_->nb_samples);
     if (room > 0) {
       pending_.resize(size_t(room) * 2);

@@ -13,7 +13,11 @@
 
 #include "audio/frame_ring.h"
 
-struct AVFormatContext;
+extern "C" {
+#include <libavutil/channel_layout.h>
+}
+
+struct AVFormatContext;  // FFmpeg's own records, kept out of the callers' sight
 struct AVCodecContext;
 struct SwrContext;
 struct AVPacket;
@@ -54,6 +58,7 @@ class AudioStream {
 
  private:
   AudioStream();
+  bool setUpResampler(const AVChannelLayout& layout, int sampleFormat, int sampleRate);
   bool decodeStep();
   bool pushPending();
 
@@ -62,6 +67,9 @@ class AudioStream {
   AVFormatContext* format_ = nullptr;
   AVCodecContext* codec_ = nullptr;
   SwrContext* resampler_ = nullptr;
+  AVChannelLayout inputLayout_{};  // what the resampler was set up for
+  int inputFormat_ = -1;
+  int inputRate_ = 0;
   AVPacket* packet_ = nullptr;
   AVFrame* frame_ = nullptr;
   int index_ = -1;

@@ -24,6 +24,11 @@ void stopSound() {
 }
 
 BOOL start(LPCWSTR name) {
+  // A sound that has played to its end leaves the mixer, so an idle device mixes nothing.
+  static const int kCleanup = device::audio::addTickHook([] {
+    if (gSound && gSound->finished()) stopSound();
+  });
+  (void)kCleanup;
   stopSound();
   if (!name) return TRUE;
   std::string path = device::nativePath(name);

@@ -12,7 +12,6 @@
 
 #include "audio/mixer.h"
 #include "audio/output.h"
-#include "core/clock.h"
 #include "core/trace.h"
 
 namespace device::media {
@@ -177,14 +176,6 @@ HRESULT FilterGraph::RenderFile(LPCWSTR file, LPCWSTR playList) {
 HRESULT FilterGraph::Run() {
   if (auto f = injected("Run", "")) return *f;
   setState(State::Running);
-  if (clock::isVirtual() && !chains_.empty() && !silenced_) {
-    // An idle program's virtual clock jumps to the end of the music.
-    uint64_t remaining = 0;
-    for (auto& chain : chains_)
-      remaining = std::max(
-          remaining, chain->durationFrames() - std::min(chain->durationFrames(), chain->consumedFrames()));
-    clock::schedule(clock::now() + uint32_t(remaining * 1000 / audio::kSampleRate + 1));
-  }
   return traced("Run", "", S_OK);
 }
 

@@ -111,7 +111,7 @@ def expected(taps, outcome):
             leds += 1
         if kind in ("leftchord", "rightchord") and what != "pass":
             gaps.append(kind)
-    return score, streak, leds, gaps
+    return score, streak, multiplier, leds, gaps
 
 
 def glyphs(name):
@@ -121,22 +121,26 @@ def glyphs(name):
     return [strip[:, 18 * d:18 * d + 18] for d in range(10)]
 
 
+def read_cell(shot, x, y, strip):
+    """The digit a HUD cell at pixel (x, y) shows, or None for none."""
+    seen = shot[y:y + 26, x:x + 18] & np.array([0xF8, 0xFC, 0xF8])
+    best, score = None, 0.0
+    for d, glyph in enumerate(strip):
+        mask = glyph.sum(axis=2) > 0
+        match = np.mean(np.all(np.abs(seen - glyph) <= 8, axis=2)[mask])
+        if match > score:
+            best, score = d, match
+    return best if score > 0.97 else None
+
+
 def read_number(shot, y, strip):
-    """The six HUD cells at pixel row y; an empty cell reads as nothing."""
+    """The six HUD cells at pixel row y; leading cells may be empty."""
     digits = ""
     for cell in range(6):
-        x = 28 + 18 * cell
-        seen = shot[y:y + 26, x:x + 18] & np.array([0xF8, 0xFC, 0xF8])
-        best, score = None, 0.0
-        for d, glyph in enumerate(strip):
-            mask = glyph.sum(axis=2) > 0
-            match = np.mean(np.all(np.abs(seen - glyph) <= 8, axis=2)[mask])
-            if match > score:
-                best, score = d, match
-        if score > 0.97:
-            digits += str(best)
-        elif digits:
-            fail(f"HUD cell {cell} at y {y} reads as nothing ({score:.2f})")
+        d = read_cell(shot, 28 + 18 * cell, y, strip)
+        if d is None and digits:
+            fail(f"HUD cell {cell} at y {y} reads as nothing")
+        digits += "" if d is None else str(d)
     return int(digits) if digits else None
 
 
@@ -179,13 +183,16 @@ def main():
         if taps[-1][1] + PASS_MS + PLAY_AT >= music_end - 1500:
             fail("the last note has not passed when the HUD is read")
         trace = run(home, lines, music_end)
-        score, streak, leds, gaps = expected(taps, outcome)
+        score, streak, multiplier, leds, gaps = expected(taps, outcome)
 
         shot = np.asarray(Image.open(home / "hud.png").convert("RGB")).astype(int)
         seen_score = read_number(shot, 316, glyphs("numbers.bmp"))
         seen_streak = read_number(shot, 402, glyphs("numbers_streak.bmp"))
-        if (seen_score, seen_streak) != (score, streak):
-            fail(f"HUD shows score {seen_score} streak {seen_streak}, the rules give {score} and {streak}")
+        # the badge's digit, drawn only from multiplier 2 on
+        seen_multiplier = read_cell(shot, 20, 286, glyphs("numbers_streak.bmp")) or 1
+        if (seen_score, seen_streak, seen_multiplier) != (score, streak, multiplier):
+            fail(f"HUD shows score {seen_score} streak {seen_streak} x{seen_multiplier}, "
+                 f"the rules give {score}, {streak} and x{multiplier}")
 
         log = (home / "log.txt").read_text()
         want = "Initialization\n" + "".join(g + "\n" for g in gaps) + "Exiting..."
@@ -202,7 +209,7 @@ def main():
         shown = button.sum(axis=2) > 0
         if np.mean(np.all(np.abs(top_left - (button & np.array([0xF8, 0xFC, 0xF8]))) <= 8, axis=2)[shown]) < 0.97:
             fail("the menu with its Play button at rest is not shown after the track")
-        print(f"{mode}: score {score}, streak {streak}, {leds} LED flashes, {len(gaps)} chord lines")
+        print(f"{mode}: score {score}, streak {streak}, x{multiplier}, {leds} LED flashes, {len(gaps)} chord lines")
     return 0
 
 

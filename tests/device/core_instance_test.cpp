@@ -49,18 +49,28 @@ class SingleInstance : public ::testing::Test {
 };
 
 TEST_F(SingleInstance, ASecondCopyRaisesTheRunningWindowAndEndsWithZero) {
-  std::string trace = root + "/first.txt";
-  coretest::Child first(copy(home, trace));
+  // Also under a home too long for a socket address.
+  for (const std::string& deviceHome : {home, root + "/" + std::string(120, 'h')}) {
+    std::string trace = root + "/first.txt";
+    coretest::Child first(copy(deviceHome, trace));
+    ASSERT_TRUE(first.waitForLine("ready 0 0 0")) << first.output();
+
+    coretest::Child second(copy(deviceHome));
+    EXPECT_EQ(second.wait(), 0);
+    EXPECT_TRUE(second.waitForLine("found 0 0 0")) << second.output();
+    EXPECT_EQ(second.output().find("create"), std::string::npos);
+    EXPECT_TRUE(waitForText(trace, "RaiseRequest(0x10, pid=" + std::to_string(second.pid()) + ") -> TRUE"))
+        << readAll(trace);
+    first.terminate();  // a polite end removes the listing
+    EXPECT_EQ(first.wait(), 0);
+    EXPECT_TRUE(fs::is_empty(deviceHome + "/windows"));
+  }
+}
+
+TEST_F(SingleInstance, SeparateDeviceHomesNeverSeeEachOther) {
+  coretest::Child first(copy(home));
   ASSERT_TRUE(first.waitForLine("ready 0 0 0")) << first.output();
-
-  coretest::Child second(copy(home));
-  EXPECT_EQ(second.wait(), 0);
-  EXPECT_TRUE(second.waitForLine("found 0 0 0")) << second.output();
-  EXPECT_EQ(second.output().find("create"), std::string::npos);
-  EXPECT_TRUE(waitForText(trace, "RaiseRequest(0x10, pid=" + std::to_string(second.pid()) + ") -> TRUE"))
-      << readAll(trace);
-
-  coretest::Child elsewhere(copy(root + "/other-home"));  // another device never sees it
+  coretest::Child elsewhere(copy(root + "/other-home"));
   EXPECT_TRUE(elsewhere.waitForLine("ready 0 0 0")) << elsewhere.output();
 }
 

@@ -121,8 +121,12 @@ ParseResult parseOptions(int argc, const char* const* argv) {
       r.helpRequested = true;
       continue;
     }
-    if (arg == "--headless" || arg == "--no-vsync") {
-      (arg == "--headless" ? r.options.headless : r.options.vsync) = arg == "--headless";
+    if (arg == "--headless") {
+      r.options.headless = true;
+      continue;
+    }
+    if (arg == "--no-vsync") {
+      r.options.vsync = false;
       continue;
     }
     std::string_view name = arg.substr(0, arg.find('='));

@@ -55,20 +55,45 @@ std::string listingPathOf(int pid) {
   return (folder() / (std::to_string(pid) + ".window")).string();
 }
 
-bool fillAddress(const std::string& path, sockaddr_un& address) {
-  std::memset(&address, 0, sizeof address);
-  address.sun_family = AF_UNIX;
-  if (path.size() >= sizeof address.sun_path) return false;
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  return true;
-}
+// A socket's address. A path too long for an address is reached through a
+// handle on its folder (/proc/self/fd/N/name), which the holder closes.
+class SocketAddress {
+ public:
+  explicit SocketAddress(const std::string& path) {
+    std::memset(&address_, 0, sizeof address_);
+    address_.sun_family = AF_UNIX;
+    std::string usable = path;
+    if (usable.size() >= sizeof address_.sun_path) {
+      fs::path p(path);
+      folder_ = open(p.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+      if (folder_ < 0) return;
+      usable = "/proc/self/fd/" + std::to_string(folder_) + "/" + p.filename().string();
+      if (usable.size() >= sizeof address_.sun_path) return;
+    }
+    std::memcpy(address_.sun_path, usable.c_str(), usable.size() + 1);
+    valid_ = true;
+  }
+  ~SocketAddress() {
+    if (folder_ >= 0) close(folder_);
+  }
+  SocketAddress(const SocketAddress&) = delete;
+  SocketAddress& operator=(const SocketAddress&) = delete;
+  bool valid() const { return valid_; }
+  const sockaddr* get() const { return reinterpret_cast<const sockaddr*>(&address_); }
+  socklen_t size() const { return sizeof address_; }
+
+ private:
+  sockaddr_un address_;
+  int folder_ = -1;
+  bool valid_ = false;
+};
 
 int connectTo(const std::string& path) {
-  sockaddr_un address;
-  if (!fillAddress(path, address)) return -1;
+  SocketAddress address(path);
+  if (!address.valid()) return -1;
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+  if (connect(fd, address.get(), address.size()) != 0) {
     close(fd);
     return -1;
   }
@@ -91,12 +116,12 @@ bool startServer(ServerState& s) {
   std::error_code ec;
   fs::create_directories(folder(), ec);
   std::string path = socketPathOf(getpid());
-  sockaddr_un address;
-  if (!fillAddress(path, address)) return false;
+  SocketAddress address(path);
+  if (!address.valid()) return false;
   fs::remove(path, ec);  // left by an earlier process with our pid
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 8) != 0) {
+  if (bind(fd, address.get(), address.size()) != 0 || listen(fd, 8) != 0) {
     close(fd);
     return false;
   }

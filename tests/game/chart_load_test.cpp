@@ -1,0 +1,79 @@
+// Starting a track: the play state reset, the chart's notes in file order,
+// the music and the frame clock; a missing chart; a chart out of order.
+#include <gtest/gtest.h>
+
+#include <typeinfo>
+
+#include "play_fixture.h"
+
+namespace {
+
+using play::noteAt;
+using play::PlayFixture;
+
+TEST(Track, LoadResetsThePlayStateAndFillsTheNotesInFileOrder) {
+  PlayFixture fixture(480, 800);
+  Game& game = fixture.game();
+  game.score = 50;
+  game.streak = 7;
+  game.multiplier = 3;
+  game.hitKind = 4;
+  game.animClock = 12;
+  game.streakStartTick = 99;
+  game.notes.push_back(new LeftNote(5));  // left from an earlier track
+  play::traceFromHere();
+  ASSERT_TRUE(fixture.play("# every kind\nM 100\nL +0\nR 150\n< +50\n> 300\nv 400\nx 450\nL +-10\n"));
+
+  EXPECT_EQ(game.state, Playing);
+  EXPECT_EQ(game.score, 0);
+  EXPECT_EQ(game.streak, 0);
+  EXPECT_EQ(game.multiplier, 1);
+  EXPECT_EQ(game.hitKind, 0);
+  EXPECT_EQ(game.animClock, 400);
+  EXPECT_EQ(game.streakStartTick, 0);
+  EXPECT_EQ(fixture.ticks(), (std::vector<int>{100, 100, 150, 200, 300, 400, 440}));
+  const std::type_info* kinds[] = {&typeid(Note),          &typeid(LeftNote),       &typeid(RightNote),
+                                   &typeid(LeftChordNote), &typeid(RightChordNote), &typeid(OuterChordNote),
+                                   &typeid(LeftNote)};
+  for (size_t i = 0; i < game.notes.size(); ++i) EXPECT_EQ(typeid(*game.notes[i]), *kinds[i]) << i;
+
+  ASSERT_NE(game.music, nullptr);
+  auto rendered = device::testing::traceCalls("RenderFile(");
+  ASSERT_EQ(rendered.size(), 1u);
+  EXPECT_NE(rendered[0].find("tracks\\\\track1.aac"), std::string::npos) << rendered[0];
+  EXPECT_EQ(game.lastFrameTime, GetTickCount());
+}
+
+TEST(Track, MissingChartPlaysTheMusicAlone) {
+  PlayFixture fixture(480, 800);
+  Game& game = fixture.game();
+  gStage->releaseMenuImages();
+  gStage->loadPlayImages();
+  ASSERT_TRUE(game.loadTrack(L"no_such_track"));
+  EXPECT_TRUE(game.notes.empty());
+  EXPECT_EQ(game.state, Playing);
+  EXPECT_NE(game.music, nullptr);
+}
+
+TEST(Track, ChartOutOfOrderShowsTheErrorAndDestroysTheWindow) {
+  PlayFixture fixture(480, 800);
+  Game& game = fixture.game();
+  play::traceFromHere();
+  EXPECT_FALSE(fixture.play("L 500\nR 400\nM 900\n"));
+  std::vector<std::string> calls = device::testing::traceCalls();
+  auto at = [&](const std::string& prefix) {
+    for (size_t i = 0; i < calls.size(); ++i)
+      if (calls[i].rfind(prefix, 0) == 0) return static_cast<int>(i);
+    return -1;
+  };
+  int message =
+      at("MessageBoxW(NULL, \"Error in Track File: wrong note order on tick 400\", \"Notification\"");
+  int destroy = at("DestroyWindow(");
+  ASSERT_GE(message, 0);
+  EXPECT_GT(destroy, message);
+  EXPECT_EQ(at("RenderFile("), -1) << "no music is started";
+  EXPECT_EQ(game.music, nullptr);
+  EXPECT_FALSE(IsWindow(fixture.window()));
+}
+
+}  // namespace

@@ -61,7 +61,8 @@ void Mixer::fillAll(size_t frames) {
 
 bool Mixer::anyActive() {
   std::lock_guard lock(fillLock_);
-  return std::any_of(streams_.begin(), streams_.end(), [](AudioStream* s) { return s && s->active(); });
+  return std::any_of(streams_.begin(), streams_.end(),
+                     [](AudioStream* s) { return s && s->active() && !s->finished(); });
 }
 
 }  // namespace device::audio

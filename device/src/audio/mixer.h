@@ -27,6 +27,7 @@ class Mixer final : public AudioSource {
   void remove(AudioStream* stream);
   // The decoder's pass: every active stream decodes until `frames` wait.
   void fillAll(size_t frames);
+  // Whether an active stream still has sound to give.
   bool anyActive();
 
   void setVolume(uint32_t word) { volume_.store(word, std::memory_order_relaxed); }

@@ -164,10 +164,12 @@ HRESULT FilterGraph::RenderFile(LPCWSTR file, LPCWSTR playList) {
   for (int index : streams)
     if (auto stream = audio::AudioStream::open(path, index)) added.push_back(std::move(stream));
   if (added.empty()) return traced("RenderFile", arguments, VFW_E_UNSUPPORTED_STREAM);
+  size_t before = chains_.size();
   for (auto& stream : added) {
     if (!audio::Mixer::instance().add(stream.get())) continue;  // the mixer is full: this chain is left out
     chains_.push_back(std::move(stream));
   }
+  if (chains_.size() == before) return traced("RenderFile", arguments, E_OUTOFMEMORY);
   completeQueued_ = false;
   updateStreams();
   return traced("RenderFile", arguments, S_OK);

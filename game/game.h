@@ -53,7 +53,7 @@ class Game {
   void resume();
   void returnToMenu();
 
-  // Gameplay: defined in chart.cpp / judge.cpp / score.cpp / playfield.cpp
+  // Gameplay: defined in track.cpp / judge.cpp / score.cpp / playfield.cpp
   // Starts the named track; false when the chart was out of order, and then
   // the window is already destroyed and neither the Game nor gStage exist.
   bool loadTrack(const wchar_t* name);

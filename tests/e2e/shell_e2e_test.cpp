@@ -87,6 +87,10 @@ TEST(ShellE2E, MenuButtonsRiseOneAfterAnother) {
   // The version line sits at the bottom centre in light grey.
   const Screenshot rest = load(app, 1200);
   EXPECT_GT(rest.count(160, 800 - 30, 320, 800 - 4, kLightGrey, 20), 20);
+  // The frame-rate counter, centred 17 units from the right edge, 2 units down.
+  const Rgb counter = {150, 150, 150};
+  EXPECT_GT(rest.count(480 - 34 - 20, 4, 480 - 34 + 20, 4 + 26, counter, 20), 10);
+  EXPECT_EQ(rest.count(0, 4, 400, 4 + 26, counter, 20), 0);
 }
 
 TEST(ShellE2E, PressedImageFollowsTheTouchAndOptionsDoesNothing) {

@@ -4,7 +4,11 @@
 // folder too long, messages before and after the Game).
 #include <device/testing.h>
 
+#include <fstream>
 #include <string>
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include "shell_fixture.h"
 
@@ -250,6 +254,21 @@ TEST_F(ShellGame, ImageSetsSwapInLoadOrderAndLeaveNothingBehind) {
                          gStage->blueAnimation, gStage->leftNote, gStage->middleNote, gStage->rightNote,
                          gStage->numbers, gStage->streakNumbers, gStage->multiplierImage})
     EXPECT_EQ(image, nullptr);
+}
+
+TEST_F(ShellGame, ChartErrorOnPlayEndsWithoutTouchingTheGameAgain) {
+  startGame();
+  std::ofstream(app_ / "tracks" / "track1.txt") << "L 500\nR 400\n";
+#ifdef __SANITIZE_ADDRESS__
+  // The play set loaded before the chart error stays loaded, as at every end.
+  __lsan::ScopedDisabler keptImages;
+#endif
+  // The touch-up's handler must return at once: the Game and the Stage are gone.
+  tap(kPlayX, kPlayY);
+  EXPECT_EQ(gGame, nullptr);
+  EXPECT_EQ(gStage, nullptr);
+  EXPECT_EQ(log(), "Initialization\nExiting...");
+  EXPECT_EQ(traceCount("PostQuitMessage(0)"), 1);
 }
 
 // The time since the last drawn frame, as the next frame will see it.

@@ -115,7 +115,7 @@ VERSE_MELODY = [
     [(0, "E5", 1), (1, "D5", 1), (2, "C5", 0.5), (2.5, "B4", 0.5), (3, "A4", 1)],
     [(0, "C5", 1), (1, "B4", 0.5), (1.5, "A4", 0.5), (2, "E4", 2)],
     [(0, "F4", 1), (1, "A4", 1), (2, "C5", 1), (3, "F5", 1)],
-    [(0, "E5", 2), (2, "D5", 0.5), (2.5, "C5", 0.5), (3, "B4", 1)],
+    [(0, "E5", 2), (2, "D5", 0.5), (2.5, "B4", 0.5), (3, "G#4", 1)],
 ]
 VERSE_CHORDS = ["Am", "Am", "F", "G", "Am", "Am", "F", "E"]
 
@@ -188,6 +188,9 @@ def drum_bar(style, bar_beat, last_of_section, first_of_section):
         for i in range(8):
             kind = "openhat" if i % 2 == 1 else "hat"
             hits.append((bar_beat + 0.5 * i, kind, 0.55 if i % 2 else 0.8))
+        if last_of_section:  # a fill into what comes next
+            hits = [h for h in hits if not (h[1] == "snare" and h[0] >= bar_beat + 3)]
+            hits += [(bar_beat + 3 + 0.25 * i, "snare", 0.6 + 0.1 * i) for i in range(4)]
     elif style in ("verse", "pre"):
         hits += [(bar_beat, "kick", 1.0), (bar_beat + 1.5, "kick", 0.8), (bar_beat + 2, "kick", 1.0)]
         hits += [(bar_beat + 1, "snare", 0.9), (bar_beat + 3, "snare", 0.9)]

@@ -5,6 +5,8 @@
 
 #include <kelvara.h>
 
+#include <new>
+
 #include "game.h"
 #include "stage.h"
 
@@ -257,17 +259,17 @@ JudgeResult OuterChordNote::touchRight() {
 Note* createNote(NoteKind kind, int tick) {
   switch (kind) {
     case NoteKind::Middle:
-      return new Note(tick);
+      return new (std::nothrow) Note(tick);
     case NoteKind::Left:
-      return new LeftNote(tick);
+      return new (std::nothrow) LeftNote(tick);
     case NoteKind::Right:
-      return new RightNote(tick);
+      return new (std::nothrow) RightNote(tick);
     case NoteKind::LeftChord:
-      return new LeftChordNote(tick);
+      return new (std::nothrow) LeftChordNote(tick);
     case NoteKind::RightChord:
-      return new RightChordNote(tick);
+      return new (std::nothrow) RightChordNote(tick);
     case NoteKind::OuterChord:
-      return new OuterChordNote(tick);
+      return new (std::nothrow) OuterChordNote(tick);
     case NoteKind::None:
       break;
   }

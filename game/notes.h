@@ -111,5 +111,5 @@ class OuterChordNote : public Note {
   double rightX = 0;
 };
 
-// A new note of the kind, or null for NoteKind::None.
+// A new note of the kind; null for NoteKind::None or when it cannot be allocated.
 Note* createNote(NoteKind kind, int tick);

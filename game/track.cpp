@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cwchar>
+#include <new>
 
 #include <device/files.h>
 #include <device/window.h>
@@ -64,8 +65,8 @@ bool Game::loadTrack(const wchar_t* name) {
 
   wchar_t musicPath[MAX_PATH];
   wsprintfW(musicPath, L"%s.aac", stem);
-  music = new DSSound(musicPath, gStage->hwnd, kMusicMessage);
-  music->play();
+  music = new (std::nothrow) DSSound(musicPath, gStage->hwnd, kMusicMessage);
+  if (music) music->play();
   lastFrameTime = GetTickCount();
   return true;
 }

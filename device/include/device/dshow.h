@@ -30,7 +30,12 @@ inline constexpr LONG EC_COMPLETE = 1;
 inline constexpr HRESULT VFW_E_NOT_FOUND = static_cast<HRESULT>(0x80070002u);  // no such file
 inline constexpr HRESULT VFW_E_UNSUPPORTED_STREAM = static_cast<HRESULT>(0x80040265u);
 
-// Builds the graph. Fault name "RenderFile".
+// Every method is traced under its own name (`RenderFile("a.aac", NULL) -> 0x0`)
+// and fails on request under the same name. QueryInterface, AddRef and Release
+// are traced with the interface they concern (`Release(IMediaControl) -> 2`);
+// QueryInterface also fails on request for one interface only, under the name
+// `QueryInterface(IID_IMediaSeeking)`. The hand-over inside CoCreateInstance
+// is not traced.
 struct IGraphBuilder : IUnknown {
   // Opens `file` (`\` read as `/`) and adds a decoding chain for each of its
   // audio streams, beside any chains the graph holds already. A missing file,
@@ -39,7 +44,7 @@ struct IGraphBuilder : IUnknown {
   virtual HRESULT RenderFile(LPCWSTR file, LPCWSTR playList) = 0;
 };
 
-// State changes; fault names "Run", "Pause", "Stop".
+// State changes.
 struct IMediaControl : IUnknown {
   // S_OK once the graph runs (from where Stop or Pause left it).
   virtual HRESULT Run() = 0;
@@ -56,10 +61,10 @@ struct IMediaSeeking : IUnknown {
   virtual HRESULT GetDuration(LONGLONG* duration) = 0;
 };
 
-// Events of the graph; fault names "GetEvent", "FreeEventParams", "SetNotifyWindow".
+// Events of the graph.
 struct IMediaEventEx : IUnknown {
-  // The next queued event. With nothing queued: E_ABORT after `timeoutMs`
-  // (the device never waits; Kelvara passes 0).
+  // The next queued event; E_ABORT at once when nothing is queued (the
+  // device never waits, whatever `timeoutMs` says).
   virtual HRESULT GetEvent(LONG* eventCode, LONG_PTR* param1, LONG_PTR* param2, LONG timeoutMs) = 0;
   virtual HRESULT FreeEventParams(LONG eventCode, LONG_PTR param1, LONG_PTR param2) = 0;
   // Whenever an event is queued, `message` is posted (PostMessageW, never sent)

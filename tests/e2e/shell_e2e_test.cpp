@@ -209,18 +209,21 @@ TEST(ShellE2E, FocusLossOnTheMenuFreezesTheSlideInAndPausesTheIntro) {
 TEST(ShellE2E, SecondCopyRaisesTheFirstAndExits) {
   AppFolder first;
   AppFolder second;
-  const int pid = first.start({"--clock", "real", "--until", "2000"});
+  // On the real clock, so that the first copy is still running while the
+  // second starts; it is ended by a termination request once seen.
+  const int pid = first.start({"--clock", "real", "--until", "20000"});
   ASSERT_GT(pid, 0);
   RunResult raised;
   // The first copy needs a moment to open its window; until then a second
   // copy would start a game of its own, which ends at once.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (std::chrono::steady_clock::now() < deadline) {
     std::filesystem::remove(second.file("log.txt"));
     raised = second.run({"--device-home", first.home().string(), "--until", "10"});
     if (countLines(raised.trace, "SetForegroundWindow(") > 0) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
+  first.stop(pid);
   const RunResult firstResult = first.wait(pid);
   EXPECT_EQ(raised.exitCode, 0);
   EXPECT_EQ(countLines(raised.trace, "SetForegroundWindow("), 1) << raised.trace;

@@ -109,6 +109,10 @@ RunResult AppFolder::wait(int pid) const {
   return result;
 }
 
+void AppFolder::stop(int pid) {
+  if (pid > 0) kill(pid, SIGTERM);
+}
+
 RunResult AppFolder::run(const std::vector<std::string>& options, const std::string& input) const {
   return wait(start(options, input));
 }

@@ -41,6 +41,8 @@ class AppFolder {
   // Starts the program without waiting; wait() collects it.
   int start(const std::vector<std::string>& options, const std::string& input = "") const;
   RunResult wait(int pid) const;
+  // Asks a started program to end, as the desktop does when it logs out.
+  static void stop(int pid);
   std::filesystem::path file(const std::string& name) const { return dir_ / name; }
 
  private:

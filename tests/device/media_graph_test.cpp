@@ -190,7 +190,7 @@ TEST_F(MediaGraph, RenderFileOutcomeForEachKindOfFile) {
       {"tone_1s.aac", S_OK, 998},
       {"tone_1s.wav", S_OK, 1000},
       {"truncated.aac", S_OK, 1068},
-      {"missing.aac", VFW_E_NOT_FOUND, -1},
+      {"missing.aac", MEDIA_E_FILE_NOT_FOUND, -1},
       {"empty.aac", VFW_E_UNSUPPORTED_STREAM, -1},
       {"not_audio.aac", VFW_E_UNSUPPORTED_STREAM, -1},
   };

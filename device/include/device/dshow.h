@@ -27,7 +27,7 @@ inline constexpr IID IID_IMediaEventEx = {
 inline constexpr LONG EC_COMPLETE = 1;
 
 // RenderFile failures.
-inline constexpr HRESULT VFW_E_NOT_FOUND = static_cast<HRESULT>(0x80070002u);  // no such file
+inline constexpr HRESULT MEDIA_E_FILE_NOT_FOUND = static_cast<HRESULT>(0x80070002u);  // no such file
 inline constexpr HRESULT VFW_E_UNSUPPORTED_STREAM = static_cast<HRESULT>(0x80040265u);
 
 // Every method is traced under its own name (`RenderFile("a.aac", NULL) -> 0x0`)

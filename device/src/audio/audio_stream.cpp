@@ -49,7 +49,7 @@ AudioStream::~AudioStream() {
 
 HRESULT AudioStream::probe(const std::string& path, std::vector<int>& audioStreams) {
   struct stat info {};
-  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return VFW_E_NOT_FOUND;
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return MEDIA_E_FILE_NOT_FOUND;
   av_log_set_level(AV_LOG_QUIET);
   AVFormatContext* format = openInput(path);
   if (!format) return VFW_E_UNSUPPORTED_STREAM;

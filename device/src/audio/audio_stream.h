@@ -34,7 +34,7 @@ class AudioStream {
   AudioStream& operator=(const AudioStream&) = delete;
 
   // The indexes of the audio streams of a file, or an HRESULT failure: the
-  // file is missing (VFW_E_NOT_FOUND) or holds no audio (VFW_E_UNSUPPORTED_STREAM).
+  // file is missing (MEDIA_E_FILE_NOT_FOUND) or holds no audio (VFW_E_UNSUPPORTED_STREAM).
   static HRESULT probe(const std::string& path, std::vector<int>& audioStreams);
   // Opens stream `index` of the file and decodes its first frames; null when
   // no decoder reads it or it yields no sound at all.

@@ -168,6 +168,12 @@ int main(int argc, char** argv) {
   }
   const StageGeometry geometry = stageGeometry(options.width, options.height);
   const int tapY = (geometry.yOffset + kTapUnitsY) * geometry.scale;
+  if (tapY >= options.height) {
+    // Landscape shapes: the playfield is taller than the screen, so no touch reaches the hit zone.
+    std::fprintf(stderr, "autoplay: on a %dx%d screen the hit zone lies below the screen\n", options.width,
+                 options.height);
+    return 2;
+  }
   std::vector<Tap> taps;
   for (const ChartEvent& event : chart.events) {
     const NoteKind kind = noteKindFor(event.letter);

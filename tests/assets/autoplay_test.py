@@ -45,6 +45,7 @@ def refusals():
         ((FIXTURES / "missing.txt",), 1, "cannot open"),
         ((KINDS, "--screen", "480by800"), 2, "usage"),
         ((KINDS, "--play-at", "10"), 2, "usage"),
+        ((KINDS, "--screen", "800x480"), 2, "hit zone lies below the screen"),
         ((), 2, "usage"),
     ]:
         result = run(*args)

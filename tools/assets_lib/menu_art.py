@@ -32,15 +32,19 @@ def start_menu():
 
 
 def title(rgb):
-    """The name in neon over a soft glow, above the buttons."""
+    """The name in neon, leaning forward, with speed streaks behind it."""
     cy = 200
-    halo = paint.text_mask(H, W, "BEATWICK", 70, W / 2, cy, stroke=6)
-    rgb = rgb + paint.box_blur(halo, 8)[..., None] * np.array([255, 60, 160]) * 0.9
-    outline = paint.text_mask(H, W, "BEATWICK", 70, W / 2, cy, stroke=3)
-    rgb = paint.over(rgb, (255, 70, 170), outline)
-    face = paint.text_mask(H, W, "BEATWICK", 70, W / 2, cy)
+    x, y = paint.grid(H, W)
+    for i, (row, reach) in enumerate(((170, 0.55), (188, 0.8), (206, 0.65), (224, 0.4))):
+        streak = (np.abs(y - row) < 1.5) & (x < W * reach)
+        fade = np.clip(x / (W * reach), 0, 1)
+        rgb = paint.over(rgb, (90, 220, 255) if i % 2 else (255, 90, 190), streak * fade * 0.7)
+    text = lambda stroke=0: paint.text_mask(H, W, "BEATWICK", 72, W / 2, cy, stroke,  # noqa: E731
+                                            paint.FONT_OBLIQUE)
+    rgb = rgb + paint.box_blur(text(6), 8)[..., None] * np.array([255, 60, 160]) * 0.9
+    rgb = paint.over(rgb, (255, 70, 170), text(3))
     fill = paint.vertical(H, W, (255, 255, 255), (255, 180, 120))
-    rgb = paint.over(rgb, fill, face)
+    rgb = paint.over(rgb, fill, text())
     tag = paint.text_mask(H, W, "TAP THE LANES ON THE BEAT", 17, W / 2, cy + 58)
     return paint.over(rgb, (170, 220, 255), tag * 0.9)
 

@@ -6,6 +6,7 @@ import numpy as np
 from PIL import Image, ImageDraw, ImageFont
 
 FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
+FONT_OBLIQUE = "/usr/share/fonts/truetype/dejavu/DejaVuSans-BoldOblique.ttf"
 
 GREEN = np.array([70, 235, 120.0])
 RED = np.array([245, 70, 90.0])
@@ -36,9 +37,9 @@ def rounded_box(h, w, x0, y0, x1, y1, r):
     return np.clip(r - np.sqrt(qx ** 2 + qy ** 2) + 0.5, 0.0, 1.0) * inside
 
 
-def text_mask(h, w, text, size, cx, cy, stroke=0):
+def text_mask(h, w, text, size, cx, cy, stroke=0, face=FONT):
     """Coverage of text centred on (cx, cy); with stroke, also the outline's."""
-    font = ImageFont.truetype(FONT, size)
+    font = ImageFont.truetype(face, size)
     img = Image.new("L", (w, h), 0)
     draw = ImageDraw.Draw(img)
     draw.text((cx, cy), text, font=font, fill=255, anchor="mm", stroke_width=stroke, stroke_fill=255)

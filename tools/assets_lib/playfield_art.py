@@ -89,7 +89,7 @@ def glow_lines(rgb):
 
 
 def hit_band(rgb, x, y):
-    ux, uy = x / SCALE, y / SCALE
+    uy = y / SCALE
     d_top = ZONE_TOP - TOP
     band_bottom = ZONE_TOP + GROWTH * d_top  # the zone's upper edge plus a head
     in_band = (uy >= ZONE_TOP) & (uy <= band_bottom)

@@ -42,7 +42,10 @@ TEST(RealWindow, AClickReachesTheProgramAtTheDevicePixelUnderIt) {
   char folder[] = "/tmp/beatwick-core-XXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);
   coretest::Child program({coretest::probe(), "--screen", "240x320", "--zoom", "2", "--device-home", folder},
-                          {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"});
+                          {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
+                           // The X and D-Bus client libraries keep a few blocks to the end of the
+                           // process; a sanitizer run would report them as ours.
+                           "ASAN_OPTIONS=detect_leaks=0"});
   ASSERT_TRUE(program.waitForLine("ready 0 0 0")) << program.output();
 
   std::string window;

@@ -5,6 +5,9 @@ foreach(half pictures music)
            COMMAND ${ASSETS_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/reproduce_assets.py ${PROJECT_SOURCE_DIR} ${half})
   set_tests_properties(Assets.FreshRunReproduces_${half} PROPERTIES LABELS assets TIMEOUT 240)
 endforeach()
+add_test(NAME Assets.Track1SoundsOnItsChartsTimes
+         COMMAND ${ASSETS_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/reproduce_assets.py ${PROJECT_SOURCE_DIR} timing)
+set_tests_properties(Assets.Track1SoundsOnItsChartsTimes PROPERTIES LABELS assets TIMEOUT 120)
 
 # The autoplay tool on small fixture charts.
 function(autoplay_test name case)

@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 # Checks the committed assets against a fresh run of tools/make-assets: the
 # pictures, icon and chart byte for byte, the music by its decoded samples
-# (the encoder need not be bit-exact). Also the music's format and length.
-# Usage: reproduce_assets.py SOURCE_DIR {pictures|music}
+# (the encoder need not be bit-exact). Also the music's format, length and
+# timing against its score.
+# Usage: reproduce_assets.py SOURCE_DIR {pictures|music|timing}
 import pathlib
 import subprocess
 import sys
@@ -15,7 +16,7 @@ SOURCE = pathlib.Path(sys.argv[1])
 ASSETS = SOURCE / "assets"
 sys.path.insert(0, str(SOURCE / "tools"))
 
-from assets_lib import synth  # noqa: E402
+from assets_lib import score, synth  # noqa: E402
 
 PICTURES = ["graphics/" + n for n in (
     "startmenu.jpg", "play.bmp", "play_pressed.bmp", "options.bmp", "options_pressed.bmp", "exit.bmp",
@@ -93,9 +94,25 @@ def music(fresh):
         check(rms <= PCM_TOLERANCE, f"{name} differs from a fresh run by RMS {rms:.2e}")
 
 
+def lag_samples(reference, decoded, start_s=30, seconds=8, reach=4096):
+    """How many samples the decoded sound lags its score's rendering."""
+    a = reference[0, start_s * synth.SR:(start_s + seconds) * synth.SR]
+    b = decoded[0, start_s * synth.SR - reach:(start_s + seconds) * synth.SR + reach]
+    size = 1 << int(np.ceil(np.log2(len(a) + len(b))))
+    corr = np.fft.irfft(np.fft.rfft(b, size) * np.conj(np.fft.rfft(a, size)), size)
+    return int(np.argmax(corr[:2 * reach + 1])) - reach
+
+
+def on_the_beat():
+    """The chart's times are the score's; the decoded music must not lag it
+    (the encoder's priming samples would move every note off its sound)."""
+    lag = lag_samples(synth.render(score.track1(), seed=1), synth.decode_pcm(ASSETS / "tracks/track1.aac"))
+    check(lag == 0, f"track1.aac lags its score by {lag} samples")
+
+
 def main():
     with tempfile.TemporaryDirectory() as tmp:
-        {"pictures": pictures, "music": music}[sys.argv[2]](pathlib.Path(tmp))
+        {"pictures": pictures, "music": music, "timing": lambda _: on_the_beat()}[sys.argv[2]](pathlib.Path(tmp))
     for f in failures:
         print("FAIL:", f)
     return 1 if failures else 0

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <type_traits>
 
 #include <device/files.h>
 #include <device/window.h>
@@ -20,22 +21,11 @@ namespace {
 FilterGraph* gHeard = nullptr;  // the newest graph: the only one the mixer plays
 
 template <typename Interface>
-const char* partName();
-template <>
-const char* partName<IGraphBuilder>() {
-  return "IGraphBuilder";
-}
-template <>
-const char* partName<IMediaControl>() {
-  return "IMediaControl";
-}
-template <>
-const char* partName<IMediaSeeking>() {
-  return "IMediaSeeking";
-}
-template <>
-const char* partName<IMediaEventEx>() {
-  return "IMediaEventEx";
+const char* partName() {
+  if constexpr (std::is_same_v<Interface, IGraphBuilder>) return "IGraphBuilder";
+  if constexpr (std::is_same_v<Interface, IMediaControl>) return "IMediaControl";
+  if constexpr (std::is_same_v<Interface, IMediaSeeking>) return "IMediaSeeking";
+  if constexpr (std::is_same_v<Interface, IMediaEventEx>) return "IMediaEventEx";
 }
 
 std::string iidName(REFIID iid) {
@@ -75,7 +65,7 @@ FilterGraph& GraphPart<Interface>::graph() {
 }
 template <typename Interface>
 HRESULT GraphPart<Interface>::QueryInterface(REFIID iid, void** object) {
-  return graph().queryInterface(partName<Interface>(), iid, object);
+  return graph().queryInterface(iid, object);
 }
 template <typename Interface>
 ULONG GraphPart<Interface>::AddRef() {
@@ -108,7 +98,7 @@ FilterGraph::~FilterGraph() {
   if (gHeard == this) gHeard = nullptr;
 }
 
-HRESULT FilterGraph::queryInterface(const char* /*via*/, REFIID iid, void** object) {
+HRESULT FilterGraph::queryInterface(REFIID iid, void** object) {
   if (handshake_ == Handshake::Query) return handOver(iid, object);
   std::string arguments = tracing() ? iidName(iid) : std::string();
   if (!object) return traced("QueryInterface", arguments, E_POINTER);
@@ -121,6 +111,7 @@ HRESULT FilterGraph::queryInterface(const char* /*via*/, REFIID iid, void** obje
 
 HRESULT FilterGraph::handOver(REFIID iid, void** object) {
   if (handshake_ == Handshake::Query) handshake_ = Handshake::Release;
+  if (!object) return E_POINTER;
   *object = nullptr;
   if (iid == IID_IUnknown || iid == IID_IGraphBuilder)
     *object = static_cast<IGraphBuilder*>(this);

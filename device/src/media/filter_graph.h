@@ -48,7 +48,7 @@ class FilterGraph final : public GraphPart<IGraphBuilder>,
   HRESULT FreeEventParams(LONG eventCode, LONG_PTR param1, LONG_PTR param2) override;
   HRESULT SetNotifyWindow(OAHWND window, LONG message, LONG_PTR instanceData) override;
 
-  HRESULT queryInterface(const char* via, REFIID iid, void** object);
+  HRESULT queryInterface(REFIID iid, void** object);
   ULONG addRef(const char* via);
   ULONG release(const char* via);
 

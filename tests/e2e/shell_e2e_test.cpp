@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -50,6 +51,18 @@ void expectColour(const Screenshot& image, int x, int y, Rgb colour, const char*
   const Rgb p = image.at(x, y);
   EXPECT_TRUE(shell_e2e::near(p, colour, kTolerance))
       << what << " at " << x << "," << y << " is " << p.r << "," << p.g << "," << p.b;
+}
+
+// Trace lines holding `call` at device times from `from` to before `to`.
+int callsBetween(const std::string& trace, const std::string& call, long from, long to) {
+  std::istringstream lines(trace);
+  int n = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(call) == std::string::npos) continue;
+    const long ms = std::strtol(line.c_str(), nullptr, 10);
+    n += ms >= from && ms < to;
+  }
+  return n;
 }
 
 void expectCleanEnd(const RunResult& result) {
@@ -204,6 +217,10 @@ TEST(ShellE2E, FocusLossOnTheMenuFreezesTheSlideInAndPausesTheIntro) {
   const Screenshot back = load(app, 2600);
   expectColour(back, kButtonX, kOptionsY, kOptions, "Options");
   expectColour(back, kButtonX, kExitY, kExit, "Exit");
+  // The intro pauses with the focus and plays on when it comes back.
+  EXPECT_EQ(callsBetween(result.trace, " Pause(", 300, 2400), 1);
+  EXPECT_EQ(callsBetween(result.trace, " Run(", 300, 2400), 0);
+  EXPECT_EQ(callsBetween(result.trace, " Run(", 2400, 2700), 1);
 }
 
 TEST(ShellE2E, SecondCopyRaisesTheFirstAndExits) {

@@ -271,6 +271,18 @@ TEST_F(ShellGame, ChartErrorOnPlayEndsWithoutTouchingTheGameAgain) {
   EXPECT_EQ(traceCount("PostQuitMessage(0)"), 1);
 }
 
+TEST_F(ShellGame, ArrowKeysTapTheThreeLanesOnTheHitLine) {
+  startGame();
+  tap(kPlayX, kPlayY);
+  const int hitLine = (80 + 240) * 2;
+  const std::pair<WPARAM, int> keys[] = {{37, 70 * 2}, {38, 140 * 2}, {39, 171 * 2}};
+  for (const auto& [key, x] : keys) {
+    send(WM_KEYDOWN, key);
+    EXPECT_EQ(gStage->downX, x) << key;
+    EXPECT_EQ(gStage->downY, hitLine) << key;
+  }
+}
+
 // The time since the last drawn frame, as the next frame will see it.
 uint32_t frameDt() {
   return GetTickCount() - gGame->lastFrameTime;

@@ -3,11 +3,11 @@ set(ASSETS_PYTHON /usr/bin/python3)  # the one with Pillow and numpy
 foreach(half pictures music)
   add_test(NAME Assets.FreshRunReproduces_${half}
            COMMAND ${ASSETS_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/reproduce_assets.py ${PROJECT_SOURCE_DIR} ${half})
-  set_tests_properties(Assets.FreshRunReproduces_${half} PROPERTIES LABELS assets TIMEOUT 240)
+  set_tests_properties(Assets.FreshRunReproduces_${half} PROPERTIES LABELS assets TIMEOUT 240 ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)
 endforeach()
 add_test(NAME Assets.Track1SoundsOnItsChartsTimes
          COMMAND ${ASSETS_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/reproduce_assets.py ${PROJECT_SOURCE_DIR} timing)
-set_tests_properties(Assets.Track1SoundsOnItsChartsTimes PROPERTIES LABELS assets TIMEOUT 120)
+set_tests_properties(Assets.Track1SoundsOnItsChartsTimes PROPERTIES LABELS assets TIMEOUT 120 ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)
 
 # The autoplay tool on small fixture charts.
 function(autoplay_test name case)

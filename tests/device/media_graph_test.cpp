@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -208,6 +210,27 @@ TEST_F(MediaGraph, RenderFileOutcomeForEachKindOfFile) {
     }
     EXPECT_EQ(graph.completionsWithin(uint32_t(c.completesAtMs - kBufferMs)), 0);
     EXPECT_EQ(graph.completionsWithin(2 * kBufferMs), 1);
+  }
+}
+
+TEST_F(MediaGraph, DamagedFilesFailOrPlayToAnEnd) {
+  std::ifstream in(std::string(BEATWICK_FIXTURES) + "/audio/tone_1s.aac", std::ios::binary);
+  const std::string original((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string damagedPath = session_.home() + "/damaged.aac";
+  uint32_t seed = 12345;
+  for (int variant = 0; variant < 8; ++variant) {
+    SCOPED_TRACE(variant);
+    std::string bytes = original;
+    for (int i = 0; i < 40 * (variant + 1); ++i) {
+      seed = seed * 1664525u + 1013904223u;
+      bytes[seed % bytes.size()] = char(seed >> 24);
+    }
+    std::ofstream(damagedPath, std::ios::binary) << bytes;
+    Graph graph;
+    std::wstring file(damagedPath.begin(), damagedPath.end());
+    HRESULT result = graph.builder->RenderFile(file.c_str(), nullptr);
+    graph.control->Run();
+    EXPECT_EQ(graph.completionsWithin(3000), SUCCEEDED(result) ? 1 : 0);
   }
 }
 

@@ -178,6 +178,7 @@ void startWindows() {
   s.classes.clear();
   s.windows.clear();
   s.active = s.focus = 0;
+  s.icons.clear();
   s.cursor = nullptr;
   windows::resetQueue();
 }

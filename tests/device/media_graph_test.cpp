@@ -265,19 +265,20 @@ TEST_F(MediaGraph, NewGraphSilencesTheOldOne) {
   EXPECT_EQ(second.completionsWithin(0), 1);
 }
 
-TEST_F(MediaGraph, RenderFileTwiceMixesBothFiles) {
-  auto levelOf = [](int renders) {
+TEST_F(MediaGraph, EveryChainIsMixed) {
+  auto levelOf = [](std::initializer_list<const char*> files) {
     Graph graph;
-    for (int i = 0; i < renders; ++i)
-      EXPECT_EQ(graph.builder->RenderFile(fixture("tone_1s.wav").c_str(), nullptr), S_OK);
+    for (const char* file : files) EXPECT_EQ(graph.builder->RenderFile(fixture(file).c_str(), nullptr), S_OK);
     graph.control->Run();
     pull(2048);  // past the resampler's start
-    return peak(pull(4096), 1);
+    int level = peak(pull(4096), 1);
+    EXPECT_EQ(graph.completionsWithin(1100), 1) << "one end for all chains";
+    return level;
   };
-  int single = levelOf(1);
-  int both = levelOf(2);
+  int single = levelOf({"tone_1s.wav"});
   EXPECT_NEAR(single, 16384, 600);
-  EXPECT_GT(both, single * 19 / 10);
+  EXPECT_GT(levelOf({"tone_1s.wav", "tone_1s.wav"}), single * 19 / 10) << "a second file joins the first";
+  EXPECT_GT(levelOf({"two_streams.mka"}), single * 19 / 10) << "a chain for each audio stream";
 }
 
 TEST_F(MediaGraph, InjectedFaultsFailTheNamedCall) {

@@ -18,6 +18,13 @@ namespace {
 
 constexpr int32_t kFlashIdle = 400;
 
+// Formats a path into out[MAX_PATH]; an empty path when it would not fit, so
+// that a cut path never names another file.
+template <typename... Arguments>
+void formatPath(wchar_t (&out)[MAX_PATH], const wchar_t* format, Arguments... arguments) {
+  if (wsprintfW(out, format, arguments...) >= MAX_PATH - 1) out[0] = L'\0';
+}
+
 // Appends a note for every event whose letter makes one, in file order.
 void appendNotes(std::vector<Note*>& notes, const std::vector<ChartEvent>& events) {
   for (const ChartEvent& event : events) {
@@ -39,11 +46,11 @@ bool Game::loadTrack(const wchar_t* name) {
   wchar_t dir[MAX_PATH];
   getAppDir(dir);
   wchar_t stem[MAX_PATH];
-  wsprintfW(stem, L"%s\\tracks\\%s", dir, name);
-  wchar_t chartPath[MAX_PATH];
-  wsprintfW(chartPath, L"%s.txt", stem);
+  formatPath(stem, L"%s\\tracks\\%s", dir, name);
+  wchar_t chartPath[MAX_PATH] = L"";
+  if (stem[0]) formatPath(chartPath, L"%s.txt", stem);
   // A chart that cannot be opened reads as empty: the music alone plays.
-  std::FILE* chart = _wfopen(chartPath, L"r");
+  std::FILE* chart = chartPath[0] ? _wfopen(chartPath, L"r") : nullptr;
 
   for (Note* note : notes) delete note;
   notes.clear();
@@ -63,8 +70,8 @@ bool Game::loadTrack(const wchar_t* name) {
     return false;
   }
 
-  wchar_t musicPath[MAX_PATH];
-  wsprintfW(musicPath, L"%s.aac", stem);
+  wchar_t musicPath[MAX_PATH] = L"";
+  if (stem[0]) formatPath(musicPath, L"%s.aac", stem);
   music = new (std::nothrow) DSSound(musicPath, gStage->hwnd, kMusicMessage);
   if (music) music->play();
   lastFrameTime = GetTickCount();

@@ -55,6 +55,19 @@ TEST(Track, MissingChartPlaysTheMusicAlone) {
   EXPECT_NE(game.music, nullptr);
 }
 
+TEST(Track, PathTooLongForItsBufferOpensNothing) {
+  PlayFixture fixture(480, 800);
+  // The stem "<folder>/\\tracks\\<name>" fits in 260 characters, the chart
+  // path after it does not: cut at 259 it would name "<name>.t".
+  const size_t folderLength = fixture.app().wstring().size() + std::wstring(L"/\\tracks\\").size();
+  const std::string name(257 - folderLength, 'n');
+  std::ofstream(fixture.app() / "tracks" / (name + ".t")) << "L 100\n";
+  gStage->releaseMenuImages();
+  gStage->loadPlayImages();
+  ASSERT_TRUE(fixture.game().loadTrack(std::wstring(name.begin(), name.end()).c_str()));
+  EXPECT_TRUE(fixture.game().notes.empty());
+}
+
 TEST(Track, ChartOutOfOrderShowsTheErrorAndDestroysTheWindow) {
   PlayFixture fixture(480, 800);
   Game& game = fixture.game();

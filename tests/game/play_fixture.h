@@ -81,6 +81,7 @@ class PlayFixture {
   }
 
   Game& game() { return *game_; }
+  const fs::path& app() const { return app_; }
   Stage& stage() { return *gStage; }
   HWND window() const { return window_; }
 

@@ -39,7 +39,7 @@ uint32_t loadVolume() {
 }  // namespace device::audio
 
 MMRESULT waveOutGetVolume(HWAVEOUT device, DWORD* volume) {
-  std::string args = device::tracing() ? device::hex(reinterpret_cast<uintptr_t>(device)) : "";
+  std::string args = device::tracing() ? std::to_string(reinterpret_cast<uintptr_t>(device)) : "";
   if (auto f = device::fault("waveOutGetVolume")) return finish("waveOutGetVolume", args, MMRESULT(*f));
   if (device) return finish("waveOutGetVolume", args, MMSYSERR_BADDEVICEID);
   if (!volume) return finish("waveOutGetVolume", args, MMSYSERR_INVALPARAM);
@@ -50,8 +50,9 @@ MMRESULT waveOutGetVolume(HWAVEOUT device, DWORD* volume) {
 }
 
 MMRESULT waveOutSetVolume(HWAVEOUT device, DWORD volume) {
-  std::string args =
-      device::tracing() ? device::hex(reinterpret_cast<uintptr_t>(device)) + ", " + device::hex(volume) : "";
+  std::string args = device::tracing()
+                         ? std::to_string(reinterpret_cast<uintptr_t>(device)) + ", " + device::hex(volume)
+                         : "";
   if (auto f = device::fault("waveOutSetVolume")) return finish("waveOutSetVolume", args, MMRESULT(*f));
   if (device) return finish("waveOutSetVolume", args, MMSYSERR_BADDEVICEID);
   device::audio::ensureOutput();

@@ -90,7 +90,10 @@ TEST_F(Files, IconResourceComesFromBesideTheProgram) {
   std::filesystem::create_directories(scratch_ + "/bin/resources");
   coretest::writeFile(scratch_ + "/bin/resources", "101.png", "not checked until the window shows it");
   device::testing::setModuleFileName(device::wide(scratch_ + "/bin/beatwick"));
+  device::testing::startTrace();
   EXPECT_NE(LoadIconW(nullptr, MAKEINTRESOURCEW(101)), nullptr);
+  EXPECT_EQ(device::testing::traceCalls("LoadIconW("),
+            (std::vector<std::string>{"LoadIconW(101) -> icon(101)"}));
   EXPECT_EQ(LoadIconW(nullptr, 101), LoadIconW(nullptr, MAKEINTRESOURCEW(101)));
   EXPECT_EQ(LoadIconW(nullptr, 102), nullptr);
   device::testing::setModuleFileName(L"");

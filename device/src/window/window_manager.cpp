@@ -17,6 +17,7 @@
 
 struct DeviceIcon {
   std::string path;
+  std::string name;  // as the trace shows it: icon(101)
 };
 
 namespace device::windows {
@@ -47,6 +48,10 @@ WindowState& state() {
 
 std::string handleText(HWND h) {
   return h ? hex(reinterpret_cast<uintptr_t>(h)) : "NULL";
+}
+
+std::string iconText(HICON icon) {
+  return icon ? icon->name : "NULL";
 }
 
 std::wstring text(LPCWSTR s) {
@@ -228,7 +233,7 @@ ATOM RegisterClassW(const WNDCLASSW* windowClass) {
   if (tracing()) {
     std::string args =
         windowClass ? "style=" + hex(windowClass->style) + ", " + quoted(windowClass->lpszClassName) +
-                          ", hIcon=" + handleText(reinterpret_cast<HWND>(windowClass->hIcon)) +
+                          ", hIcon=" + device::windows::iconText(windowClass->hIcon) +
                           ", hbrBackground=" + handleText(reinterpret_cast<HWND>(windowClass->hbrBackground))
                     : "NULL";
     traceCall("RegisterClassW", args, std::to_string(atom));
@@ -300,8 +305,9 @@ BOOL DestroyWindow(HWND handle) {
   if (s.active == w->id) device::windows::deactivate();
   if (s.focus == w->id) device::windows::killFocus();
   // Children go first, as they would with their parent.
-  for (auto& child : s.windows)
-    if (child->alive && child->parent == handle) DestroyWindow(handleOf(*child));
+  // By index: a procedure may create windows meanwhile.
+  for (size_t i = 0; i < s.windows.size(); ++i)
+    if (s.windows[i]->alive && s.windows[i]->parent == handle) DestroyWindow(handleOf(*s.windows[i]));
   device::windows::send(*w, WM_DESTROY, 0, 0);
   w->alive = false;
   device::windows::setLive(handle, false);
@@ -439,14 +445,17 @@ HICON LoadIconW(HINSTANCE instance, LPCWSTR name) {
       std::string path = device::windows::iconFolder() + "/" + device::utf8(key.c_str()) + ".png";
       std::error_code ec;
       if (key.find(L'/') == std::wstring::npos && std::filesystem::is_regular_file(path, ec))
-        it = icons.emplace(key, std::make_unique<DeviceIcon>(DeviceIcon{path})).first;
+        it = icons
+                 .emplace(key, std::make_unique<DeviceIcon>(
+                                   DeviceIcon{path, "icon(" + device::utf8(key.c_str()) + ")"}))
+                 .first;
     }
     if (it != icons.end()) result = it->second.get();
   }
   (void)instance;
   if (tracing())
     traceCall("LoadIconW", isNumber ? std::to_string(value) : quoted(name),
-              handleText(reinterpret_cast<HWND>(result)));
+              device::windows::iconText(result));
   return result;
 }
 

@@ -95,7 +95,11 @@ TEST(MediaSound, VolumeStaysAcrossDeviceRunsAndRefusesOtherDevices) {
     DWORD word = 0;
     ASSERT_EQ(waveOutGetVolume(nullptr, &word), MMSYSERR_NOERROR);
     EXPECT_EQ(word, 0xFFFFFFFFu) << "a new device plays at full volume";
+    device::testing::startTrace();
+    device::testing::clearTrace();
     ASSERT_EQ(waveOutSetVolume(nullptr, 0x33331111), MMSYSERR_NOERROR);
+    EXPECT_EQ(device::testing::traceCalls("waveOut"),
+              std::vector<std::string>{"waveOutSetVolume(0, 0x33331111) -> 0"});
     EXPECT_EQ(waveOutSetVolume(reinterpret_cast<HWAVEOUT>(1), 0), MMSYSERR_BADDEVICEID);
     EXPECT_EQ(waveOutGetVolume(reinterpret_cast<HWAVEOUT>(1), &word), MMSYSERR_BADDEVICEID);
     device::testing::failNext("waveOutSetVolume", MMSYSERR_ERROR);

@@ -230,16 +230,18 @@ TEST(ShellE2E, SecondCopyRaisesTheFirstAndExits) {
   // second starts; it is ended by a termination request once seen.
   const int pid = first.start({"--clock", "real", "--until", "20000"});
   ASSERT_GT(pid, 0);
-  RunResult raised;
-  // The first copy needs a moment to open its window; until then a second
-  // copy would start a game of its own, which ends at once.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::chrono::steady_clock::now() < deadline) {
-    std::filesystem::remove(second.file("log.txt"));
-    raised = second.run({"--device-home", first.home().string(), "--until", "10"});
-    if (countLines(raised.trace, "SetForegroundWindow(") > 0) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  // The first copy is listed in the device home once its window is open.
+  const std::filesystem::path listings = first.home() / "windows";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  auto listed = [&] {
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(listings, ignored))
+      if (entry.path().extension() == ".window") return true;
+    return false;
+  };
+  while (!listed() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const RunResult raised = second.run({"--device-home", first.home().string(), "--until", "10"});
   first.stop(pid);
   const RunResult firstResult = first.wait(pid);
   EXPECT_EQ(raised.exitCode, 0);

@@ -26,7 +26,7 @@ std::wstring fixture(const std::string& name) {
   return std::wstring(path.begin(), path.end());
 }
 
-// One graph with its four interfaces, released in the order Kelvara uses.
+// One graph with its four interfaces, released in the order they were obtained.
 struct Graph {
   IGraphBuilder* builder = nullptr;
   IMediaControl* control = nullptr;

@@ -65,6 +65,8 @@ Game::Game(HWND window) {
   if (displayReady) {
     gStage->loadMenuImages();
     formatAppPath(path, L"%s\\tracks\\intro.aac");
+    // The graph is module-wide and outlives the object: the intro plays on
+    // until the next DSSound replaces it.
     DSSound intro(path, gStage->hwnd, kMusicMessage);
     intro.play();
   }

@@ -1,6 +1,7 @@
 // Starting and stopping the device: options, clock, device home, trace,
 // backend, and the timed work (scripted input, screenshots, --until).
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -61,6 +62,7 @@ void onClock(uint32_t nowMs) {
   while (s.nextScreenshot < shots.size() && shots[s.nextScreenshot].atMs <= nowMs) {
     const Screenshot& shot = shots[s.nextScreenshot++];
     bool ok = savePng(screen(), shot.file);
+    if (!ok) std::fprintf(stderr, "device: cannot save the screenshot %s\n", shot.file.c_str());
     if (tracing()) traceCall("Screenshot", device::quoted(shot.file), boolText(ok));
   }
   if (s.options.untilGiven && !s.untilDone && s.options.untilMs <= nowMs) {

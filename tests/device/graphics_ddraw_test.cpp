@@ -138,6 +138,35 @@ TEST(Blt, CopiesAndStretchesByNearestNeighbour) {
   }
 }
 
+TEST(Blt, AWholeSurfaceFillIsThereForEveryLaterReader) {
+  // Whatever comes after a whole-surface fill sees the filled pixels: a keyed
+  // copy over all of it, a GDI context, a copy from it, and a lock.
+  Display display(32);
+  IDirectDrawSurface* keyed = display.offscreen(2, 1, {0, 7});
+  setKey(keyed, 0);
+  IDirectDrawSurface* s = display.offscreen(2, 1);
+  DDBLTFX fx = fillWith(0x123456);
+  ASSERT_EQ(s->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK);
+  ASSERT_EQ(s->Blt(nullptr, keyed, nullptr, DDBLT_KEYSRC, nullptr), DD_OK);
+  EXPECT_EQ(rawPixels(s), (V{0x123456, 7}));
+
+  ASSERT_EQ(s->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK);
+  HDC dc;
+  ASSERT_EQ(s->GetDC(&dc), DD_OK);
+  EXPECT_EQ(GetPixel(dc, 1, 0), 0x563412u);
+  ASSERT_EQ(s->ReleaseDC(dc), DD_OK);
+
+  IDirectDrawSurface* copy = display.offscreen(2, 1);
+  fx = fillWith(0xABCDEF);
+  ASSERT_EQ(s->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK);
+  ASSERT_EQ(copy->Blt(nullptr, s, nullptr, 0, nullptr), DD_OK);
+  EXPECT_EQ(rawPixels(copy), V(2, 0xABCDEF));
+
+  ASSERT_EQ(s->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK);
+  ASSERT_EQ(s->Blt(nullptr, keyed, nullptr, 0, nullptr), DD_OK);
+  EXPECT_EQ(rawPixels(s), (V{0, 7})) << "an opaque copy over everything replaces the fill";
+}
+
 TEST(Blt, HeightOnlyStretchRepeatsWholeRows) {
   Display display;
   IDirectDrawSurface* source = display.offscreen(2, 2, {1, 2, 3, 4});
@@ -375,6 +404,12 @@ TEST(RowKernels, FastKernelsMatchThePortableOnes) {
     fast.compose32(a32.data(), src32.data(), n, 0);
     portable.compose32(b32.data(), src32.data(), n, 0);
     ASSERT_EQ(a32, b32);
+    fast.fill16(a16.data(), n - 1, 0x1234);
+    portable.fill16(b16.data(), n - 1, 0x1234);
+    ASSERT_EQ(a16, b16);
+    fast.fill32(a32.data(), n - 1, 0x00010101);
+    portable.fill32(b32.data(), n - 1, 0x00010101);
+    ASSERT_EQ(a32, b32);
 
     for (int bytes : {2, 4}) {
       const int sourceWidth = 1 + static_cast<int>(random() % 120);
@@ -384,11 +419,25 @@ TEST(RowKernels, FastKernelsMatchThePortableOnes) {
       map.bytesPerPixel = bytes;
       for (int i = 0; i < n; ++i)
         map.columns.push_back(static_cast<int32_t>((int64_t(2 * i + 1) * sourceWidth) / (2 * n)));
-      device::gfx::prepareShuffles(map, sourceWidth);
+      device::gfx::prepareChunks(map, sourceWidth);
       std::vector<uint8_t> x(static_cast<size_t>(n) * bytes), y(x.size());
       fast.scaleRow(x.data(), row.data(), map);
       portable.scaleRow(y.data(), row.data(), map);
       ASSERT_EQ(x, y) << "n " << n << " from " << sourceWidth << " bytes " << bytes;
+      // Keyed: the first source pixel's value is the key.
+      std::vector<uint8_t> keyedA(x.size(), 0x5A), keyedB(x.size(), 0x5A);
+      if (bytes == 2) {
+        uint16_t key;
+        std::memcpy(&key, row.data(), 2);
+        fast.scaleCompose16(reinterpret_cast<uint16_t*>(keyedA.data()), row.data(), map, key);
+        portable.scaleCompose16(reinterpret_cast<uint16_t*>(keyedB.data()), row.data(), map, key);
+      } else {
+        uint32_t key;
+        std::memcpy(&key, row.data(), 4);
+        fast.scaleCompose32(reinterpret_cast<uint32_t*>(keyedA.data()), row.data(), map, key);
+        portable.scaleCompose32(reinterpret_cast<uint32_t*>(keyedB.data()), row.data(), map, key);
+      }
+      ASSERT_EQ(keyedA, keyedB) << "keyed, n " << n << " from " << sourceWidth << " bytes " << bytes;
     }
   }
 }

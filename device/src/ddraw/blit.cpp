@@ -14,6 +14,11 @@
 namespace device::gfx {
 namespace {
 
+bool bytesAllEqual(uint32_t value, int bpp) {
+  const uint32_t low = value & 0xFF;
+  return bpp == 4 ? value == low * 0x01010101u : (value & 0xFFFF) == low * 0x0101u;
+}
+
 RECT wholeView(const PixelView& view) {
   return RECT{0, 0, view.width, view.height};
 }
@@ -38,31 +43,51 @@ int64_t height(const RECT& r) {
 }
 
 // Nearest neighbour at pixel centres: destination index i of n samples source
-// index floor((i + 1/2) × m / n) of m, always below m.
-int32_t sample(int64_t i, int64_t n, int64_t m) {
-  return static_cast<int32_t>(((2 * i + 1) * m) / (2 * n));
-}
+// index floor((i + 1/2) × m / n) of m, always below m. Stepped without a
+// division per pixel or row.
+class Sampler {
+ public:
+  Sampler(int64_t first, int64_t n, int64_t m)
+      : n2_(2 * n), step_((2 * m) / (2 * n)), rest_((2 * m) % (2 * n)) {
+    const int64_t numerator = (2 * first + 1) * m;
+    index_ = numerator / n2_;
+    remainder_ = numerator % n2_;
+  }
+  int64_t index() const { return index_; }
+  void next() {
+    index_ += step_;
+    remainder_ += rest_;
+    if (remainder_ >= n2_) {
+      ++index_;
+      remainder_ -= n2_;
+    }
+  }
 
-int32_t sourceRow(const BlitPlan& plan, int y) {
-  return plan.source.top + sample(y - plan.destTop, plan.destHeight, height(plan.source));
+ private:
+  int64_t n2_, step_, rest_, index_ = 0, remainder_ = 0;
+};
+
+Sampler rowSampler(const BlitPlan& plan) {
+  return Sampler(plan.clipped.top - plan.destTop, plan.destHeight, height(plan.source));
 }
 
 void buildColumns(const BlitPlan& plan, ColumnMap& map) {
   const int n = plan.clipped.right - plan.clipped.left;
   map.columns.resize(n);
-  const int64_t sw = width(plan.source);
-  for (int i = 0; i < n; ++i)
-    map.columns[i] = plan.source.left + sample(plan.clipped.left + i - plan.destLeft, plan.destWidth, sw);
+  Sampler column(plan.clipped.left - plan.destLeft, plan.destWidth, width(plan.source));
+  for (int i = 0; i < n; ++i, column.next())
+    map.columns[i] = static_cast<int32_t>(plan.source.left + column.index());
 }
 
 struct Scratch {
   ColumnMap map;
-  std::vector<uint8_t> row;
   std::vector<uint8_t> copy;
 };
 
+// Per thread; the device library is loaded with the program, so the fast
+// initial-exec model is available for it.
 Scratch& scratch() {
-  thread_local Scratch s;
+  static thread_local Scratch s __attribute__((tls_model("initial-exec")));
   return s;
 }
 
@@ -97,8 +122,9 @@ void composeRow(uint8_t* dst, const uint8_t* src, int n, int bpp, const uint32_t
 void copyConverting(const PixelView& dest, const PixelView& source, const BlitPlan& plan,
                     const uint32_t* key) {
   const ColumnMap& map = scratch().map;
-  for (int y = plan.clipped.top; y < plan.clipped.bottom; ++y) {
-    const int sy = sourceRow(plan, y);
+  Sampler row = rowSampler(plan);
+  for (int y = plan.clipped.top; y < plan.clipped.bottom; ++y, row.next()) {
+    const int sy = static_cast<int>(plan.source.top + row.index());
     for (int x = plan.clipped.left; x < plan.clipped.right; ++x) {
       uint32_t s = readPixel(source, map.columns[x - plan.clipped.left], sy);
       if (key && s == *key) continue;
@@ -164,13 +190,12 @@ void fill(const PixelView& dest, const RECT& rect, uint32_t value) {
   }
   for (int y = 0; y < rows; ++y) {
     uint8_t* row = pixelAddress(dest, rect.left, rect.top + y);
-    if (bpp == 4) {
-      std::fill_n(reinterpret_cast<uint32_t*>(row), n, value);
-    } else if ((value & 0xFF) == ((value >> 8) & 0xFF)) {
-      std::memset(row, static_cast<int>(value & 0xFF), static_cast<size_t>(n) * 2);
-    } else {
-      std::fill_n(reinterpret_cast<uint16_t*>(row), n, static_cast<uint16_t>(value));
-    }
+    if (bytesAllEqual(value, bpp))
+      std::memset(row, static_cast<int>(value & 0xFF), static_cast<size_t>(n) * bpp);
+    else if (bpp == 4)
+      rowKernels().fill32(reinterpret_cast<uint32_t*>(row), n, value);
+    else
+      rowKernels().fill16(reinterpret_cast<uint16_t*>(row), n, static_cast<uint16_t>(value));
   }
 }
 
@@ -185,22 +210,22 @@ void copy(const PixelView& dest, const PixelView& sourceView, const BlitPlan& or
   const int bpp = s.map.bytesPerPixel;
   const int n = plan.clipped.right - plan.clipped.left;
   const bool unscaledX = width(plan.source) == plan.destWidth;
-  if (!unscaledX) {
-    prepareShuffles(s.map, source.width);
-    s.row.resize(static_cast<size_t>(n) * bpp + 16);
-  }
-  int32_t scaledRow = -1;
-  for (int y = plan.clipped.top; y < plan.clipped.bottom; ++y) {
-    const int32_t sy = sourceRow(plan, y);
-    const uint8_t* from;
+  if (!unscaledX) prepareChunks(s.map, source.width);
+  const RowKernels& k = rowKernels();
+  Sampler row = rowSampler(plan);
+  for (int y = plan.clipped.top; y < plan.clipped.bottom; ++y, row.next()) {
+    const int sy = static_cast<int>(plan.source.top + row.index());
+    uint8_t* to = pixelAddress(dest, plan.clipped.left, y);
     if (unscaledX) {
-      from = pixelAddress(source, s.map.columns[0], sy);
+      composeRow(to, pixelAddress(source, s.map.columns[0], sy), n, bpp, key);
+    } else if (!key) {
+      k.scaleRow(to, pixelAddress(source, 0, sy), s.map);
+    } else if (bpp == 4) {
+      k.scaleCompose32(reinterpret_cast<uint32_t*>(to), pixelAddress(source, 0, sy), s.map, *key);
     } else {
-      if (sy != scaledRow) rowKernels().scaleRow(s.row.data(), pixelAddress(source, 0, sy), s.map);
-      scaledRow = sy;
-      from = s.row.data();
+      k.scaleCompose16(reinterpret_cast<uint16_t*>(to), pixelAddress(source, 0, sy), s.map,
+                       static_cast<uint16_t>(*key));
     }
-    composeRow(pixelAddress(dest, plan.clipped.left, y), from, n, bpp, key);
   }
 }
 
@@ -213,8 +238,9 @@ void blend(const PixelView& dest, const PixelView& sourceView, const BlitPlan& o
   const uint32_t a = f.alpha;
   const ChannelWeights w{(a * f.red + 127) / 255, (a * f.green + 127) / 255, (a * f.blue + 127) / 255,
                          255 - a};
-  for (int y = plan.clipped.top; y < plan.clipped.bottom; ++y) {
-    const int32_t sy = sourceRow(plan, y);
+  Sampler row = rowSampler(plan);
+  for (int y = plan.clipped.top; y < plan.clipped.bottom; ++y, row.next()) {
+    const int sy = static_cast<int>(plan.source.top + row.index());
     for (int x = plan.clipped.left; x < plan.clipped.right; ++x) {
       uint32_t sp = readPixel(source, s.map.columns[x - plan.clipped.left], sy);
       if (source.bitsPerPixel != dest.bitsPerPixel)

@@ -3,134 +3,374 @@
 // build runs on any x86-64 (and any other) CPU.
 #include "ddraw/row_kernels.h"
 
+#include <algorithm>
 #include <cstring>
 
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(__x86_64__)
 #include <immintrin.h>
 #define BEATWICK_X86 1
 #endif
+
+#define BEATWICK_INLINE inline __attribute__((always_inline))
 
 namespace device::gfx {
 namespace {
 
 template <typename Pixel>
-void composePortable(Pixel* dst, const Pixel* src, int n, Pixel key) {
+BEATWICK_INLINE void composeScalar(Pixel* dst, const Pixel* src, int n, Pixel key) {
   for (int i = 0; i < n; ++i)
     if (src[i] != key) dst[i] = src[i];
 }
 
-void compose16Portable(uint16_t* dst, const uint16_t* src, int n, uint16_t key) {
-  composePortable(dst, src, n, key);
-}
-void compose32Portable(uint32_t* dst, const uint32_t* src, int n, uint32_t key) {
-  composePortable(dst, src, n, key);
+template <typename Pixel>
+BEATWICK_INLINE void fillScalar(Pixel* dst, int n, Pixel value) {
+  for (int i = 0; i < n; ++i) dst[i] = value;
 }
 
 template <typename Pixel>
-void gather(Pixel* dst, const uint8_t* sourceRow, const int32_t* columns, int n) {
+BEATWICK_INLINE void gather(Pixel* dst, const uint8_t* sourceRow, const int32_t* columns, int n) {
   for (int i = 0; i < n; ++i) std::memcpy(dst + i, sourceRow + sizeof(Pixel) * columns[i], sizeof(Pixel));
 }
 
-void gatherAny(uint8_t* dst, const uint8_t* sourceRow, const int32_t* columns, int n, int bytesPerPixel) {
-  if (bytesPerPixel == 4)
-    gather(reinterpret_cast<uint32_t*>(dst), sourceRow, columns, n);
-  else
-    gather(reinterpret_cast<uint16_t*>(dst), sourceRow, columns, n);
+template <typename Pixel>
+BEATWICK_INLINE void gatherComposeScalar(Pixel* dst, const uint8_t* sourceRow, const int32_t* columns, int n,
+                                         Pixel key) {
+  for (int i = 0; i < n; ++i) {
+    Pixel p;
+    std::memcpy(&p, sourceRow + sizeof(Pixel) * columns[i], sizeof(Pixel));
+    if (p != key) dst[i] = p;
+  }
+}
+
+void compose16Portable(uint16_t* dst, const uint16_t* src, int n, uint16_t key) {
+  composeScalar(dst, src, n, key);
+}
+void compose32Portable(uint32_t* dst, const uint32_t* src, int n, uint32_t key) {
+  composeScalar(dst, src, n, key);
+}
+void fill16Portable(uint16_t* dst, int n, uint16_t value) {
+  fillScalar(dst, n, value);
+}
+void fill32Portable(uint32_t* dst, int n, uint32_t value) {
+  fillScalar(dst, n, value);
 }
 
 void scaleRowPortable(uint8_t* dst, const uint8_t* sourceRow, const ColumnMap& map) {
-  gatherAny(dst, sourceRow, map.columns.data(), static_cast<int>(map.columns.size()), map.bytesPerPixel);
+  const int n = static_cast<int>(map.columns.size());
+  if (map.bytesPerPixel == 4)
+    gather(reinterpret_cast<uint32_t*>(dst), sourceRow, map.columns.data(), n);
+  else
+    gather(reinterpret_cast<uint16_t*>(dst), sourceRow, map.columns.data(), n);
+}
+
+void scaleCompose16Portable(uint16_t* dst, const uint8_t* sourceRow, const ColumnMap& map, uint16_t key) {
+  gatherComposeScalar(dst, sourceRow, map.columns.data(), static_cast<int>(map.columns.size()), key);
+}
+
+void scaleCompose32Portable(uint32_t* dst, const uint8_t* sourceRow, const ColumnMap& map, uint32_t key) {
+  gatherComposeScalar(dst, sourceRow, map.columns.data(), static_cast<int>(map.columns.size()), key);
 }
 
 #ifdef BEATWICK_X86
 
-__attribute__((target("sse2"))) void compose16Sse2(uint16_t* dst, const uint16_t* src, int n, uint16_t key) {
-  const __m128i k = _mm_set1_epi16(static_cast<short>(key));
-  int i = 0;
-  for (; i + 8 <= n; i += 8) {
-    __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-    __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-    __m128i m = _mm_cmpeq_epi16(s, k);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
-                     _mm_or_si128(_mm_and_si128(m, d), _mm_andnot_si128(m, s)));
-  }
-  composePortable(dst + i, src + i, n - i, key);
+// The 128-bit bodies are inlined into both the SSE2 and the AVX2 functions,
+// so an AVX2 function never runs legacy-encoded SSE with its upper halves in
+// use (a costly state switch on many CPUs). Composition is idempotent, so a
+// row's tail is done by one more vector that overlaps the one before.
+// Stores the source where it is not the key. Most vectors of a sprite are
+// wholly opaque or wholly keyed: those never read the destination, which
+// spares its cache misses and the stall of reading what was just stored.
+template <typename Pixel>
+BEATWICK_INLINE void composeStore128(__m128i* out, __m128i s, __m128i k) {
+  __m128i m = sizeof(Pixel) == 2 ? _mm_cmpeq_epi16(s, k) : _mm_cmpeq_epi32(s, k);
+  const int keyed = _mm_movemask_epi8(m);
+  if (keyed == 0) return _mm_storeu_si128(out, s);
+  if (keyed == 0xFFFF) return;
+  __m128i d = _mm_loadu_si128(out);
+  _mm_storeu_si128(out, _mm_or_si128(_mm_and_si128(m, d), _mm_andnot_si128(m, s)));
 }
 
-__attribute__((target("sse2"))) void compose32Sse2(uint32_t* dst, const uint32_t* src, int n, uint32_t key) {
-  const __m128i k = _mm_set1_epi32(static_cast<int>(key));
-  int i = 0;
-  for (; i + 4 <= n; i += 4) {
-    __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-    __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-    __m128i m = _mm_cmpeq_epi32(s, k);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
-                     _mm_or_si128(_mm_and_si128(m, d), _mm_andnot_si128(m, s)));
+template <typename Pixel>
+BEATWICK_INLINE __m128i splat128(Pixel v) {
+  return sizeof(Pixel) == 2 ? _mm_set1_epi16(static_cast<short>(v)) : _mm_set1_epi32(static_cast<int>(v));
+}
+
+template <typename Pixel>
+BEATWICK_INLINE void compose128(Pixel* dst, const Pixel* src, int n, Pixel key) {
+  constexpr int step = 16 / sizeof(Pixel);
+  if (n < step) return composeScalar(dst, src, n, key);
+  const __m128i k = splat128(key);
+  // The last step starts at n - step, overlapping the one before it.
+  for (int i = 0; i < n; i = i + step < n && i + 2 * step > n ? n - step : i + step) {
+    composeStore128<Pixel>(reinterpret_cast<__m128i*>(dst + i),
+                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)), k);
+    if (i == n - step) break;
   }
-  composePortable(dst + i, src + i, n - i, key);
+}
+
+template <typename Pixel>
+BEATWICK_INLINE void fill128(Pixel* dst, int n, Pixel value) {
+  constexpr int step = 16 / sizeof(Pixel);
+  if (n < step) return fillScalar(dst, n, value);
+  const __m128i v = splat128(value);
+  int i = 0;
+  for (; i + step <= n; i += step) _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), v);
+  if (i < n) _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n - step), v);
+}
+
+void compose16Sse2(uint16_t* dst, const uint16_t* src, int n, uint16_t key) {
+  compose128(dst, src, n, key);
+}
+void compose32Sse2(uint32_t* dst, const uint32_t* src, int n, uint32_t key) {
+  compose128(dst, src, n, key);
+}
+void fill16Sse2(uint16_t* dst, int n, uint16_t value) {
+  fill128(dst, n, value);
+}
+void fill32Sse2(uint32_t* dst, int n, uint32_t value) {
+  fill128(dst, n, value);
+}
+
+template <typename Pixel>
+BEATWICK_INLINE __attribute__((target("avx2"))) void compose256(Pixel* dst, const Pixel* src, int n,
+                                                                Pixel key) {
+  constexpr int step = 32 / sizeof(Pixel);
+  if (n < step) {
+    compose128(dst, src, n, key);
+  } else {
+    const __m256i k = sizeof(Pixel) == 2 ? _mm256_set1_epi16(static_cast<short>(key))
+                                         : _mm256_set1_epi32(static_cast<int>(key));
+    // The last step starts at n - step, overlapping the one before it.
+    for (int i = 0; i < n; i = i + step < n && i + 2 * step > n ? n - step : i + step) {
+      __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+      __m256i m = sizeof(Pixel) == 2 ? _mm256_cmpeq_epi16(s, k) : _mm256_cmpeq_epi32(s, k);
+      const uint32_t keyed = static_cast<uint32_t>(_mm256_movemask_epi8(m));
+      auto* out = reinterpret_cast<__m256i*>(dst + i);
+      if (keyed == 0)
+        _mm256_storeu_si256(out, s);
+      else if (keyed != 0xFFFFFFFFu)
+        _mm256_storeu_si256(out, _mm256_blendv_epi8(s, _mm256_loadu_si256(out), m));
+      if (i == n - step) break;
+    }
+  }
+  _mm256_zeroupper();
+}
+
+template <typename Pixel>
+BEATWICK_INLINE __attribute__((target("avx2"))) void fill256(Pixel* dst, int n, Pixel value) {
+  constexpr int step = 32 / sizeof(Pixel);
+  if (n < step) {
+    fill128(dst, n, value);
+  } else {
+    const __m256i v = sizeof(Pixel) == 2 ? _mm256_set1_epi16(static_cast<short>(value))
+                                         : _mm256_set1_epi32(static_cast<int>(value));
+    int i = 0;
+    for (; i + step <= n; i += step) _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), v);
+    if (i < n) _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + n - step), v);
+  }
+  _mm256_zeroupper();
 }
 
 __attribute__((target("avx2"))) void compose16Avx2(uint16_t* dst, const uint16_t* src, int n, uint16_t key) {
-  const __m256i k = _mm256_set1_epi16(static_cast<short>(key));
-  int i = 0;
-  for (; i + 16 <= n; i += 16) {
-    __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
-    __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
-    __m256i m = _mm256_cmpeq_epi16(s, k);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_blendv_epi8(s, d, m));
-  }
-  compose16Sse2(dst + i, src + i, n - i, key);
+  compose256(dst, src, n, key);
 }
-
 __attribute__((target("avx2"))) void compose32Avx2(uint32_t* dst, const uint32_t* src, int n, uint32_t key) {
-  const __m256i k = _mm256_set1_epi32(static_cast<int>(key));
-  int i = 0;
-  for (; i + 8 <= n; i += 8) {
-    __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
-    __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
-    __m256i m = _mm256_cmpeq_epi32(s, k);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_blendv_epi8(s, d, m));
-  }
-  compose32Sse2(dst + i, src + i, n - i, key);
+  compose256(dst, src, n, key);
+}
+__attribute__((target("avx2"))) void fill16Avx2(uint16_t* dst, int n, uint16_t value) {
+  fill256(dst, n, value);
+}
+__attribute__((target("avx2"))) void fill32Avx2(uint32_t* dst, int n, uint32_t value) {
+  fill256(dst, n, value);
 }
 
-// Each 16-byte chunk whose sources fit in 16 source bytes is one load and one
-// byte shuffle; the others, and the tail, are gathered pixel by pixel.
+// One chunk's 16 destination bytes from the source row.
+template <typename Pixel>
+BEATWICK_INLINE __attribute__((target("ssse3"))) __m128i chunkPixels(const uint8_t* sourceRow, const Chunk& c,
+                                                                     const int32_t* columns) {
+  if (c.window < 0) {
+    alignas(16) Pixel gathered[16 / sizeof(Pixel)];
+    gather(gathered, sourceRow, columns + c.dest, 16 / sizeof(Pixel));
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(gathered));
+  }
+  const uint8_t* window = sourceRow + static_cast<ptrdiff_t>(c.window) * sizeof(Pixel);
+  __m128i s = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(window)),
+                               _mm_load_si128(reinterpret_cast<const __m128i*>(c.maskA)));
+  if (!c.twoWindows) return s;
+  __m128i t = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(window + 16)),
+                               _mm_load_si128(reinterpret_cast<const __m128i*>(c.maskB)));
+  return _mm_or_si128(s, t);
+}
+
 __attribute__((target("ssse3"))) void scaleRowSsse3(uint8_t* dst, const uint8_t* sourceRow,
                                                     const ColumnMap& map) {
-  const int bpp = map.bytesPerPixel;
-  const int perChunk = 16 / bpp;
-  const int chunks = static_cast<int>(map.chunkBase.size());
+  if (map.chunks.empty()) return scaleRowPortable(dst, sourceRow, map);
   const int32_t* columns = map.columns.data();
-  for (int c = 0; c < chunks; ++c) {
-    int32_t base = map.chunkBase[c];
-    uint8_t* out = dst + 16 * c;
-    if (base < 0) {
-      gatherAny(out, sourceRow, columns + c * perChunk, perChunk, bpp);
+  for (const Chunk& c : map.chunks) {
+    __m128i s = map.bytesPerPixel == 4 ? chunkPixels<uint32_t>(sourceRow, c, columns)
+                                       : chunkPixels<uint16_t>(sourceRow, c, columns);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + static_cast<ptrdiff_t>(c.dest) * map.bytesPerPixel), s);
+  }
+}
+
+template <typename Pixel>
+BEATWICK_INLINE __attribute__((target("ssse3"))) void scaleCompose(Pixel* dst, const uint8_t* sourceRow,
+                                                                   const ColumnMap& map, Pixel key) {
+  if (map.chunks.empty())
+    return gatherComposeScalar(dst, sourceRow, map.columns.data(), static_cast<int>(map.columns.size()), key);
+  const __m128i k = splat128(key);
+  const int32_t* columns = map.columns.data();
+  for (const Chunk& c : map.chunks) {
+    auto* out = reinterpret_cast<__m128i*>(dst + c.dest);
+    __m128i sp = chunkPixels<Pixel>(sourceRow, c, columns);
+    __m128i m = sizeof(Pixel) == 2 ? _mm_cmpeq_epi16(sp, k) : _mm_cmpeq_epi32(sp, k);
+    _mm_storeu_si128(out, _mm_or_si128(_mm_and_si128(m, _mm_loadu_si128(out)), _mm_andnot_si128(m, sp)));
+  }
+}
+
+__attribute__((target("ssse3"))) void scaleCompose16Ssse3(uint16_t* dst, const uint8_t* sourceRow,
+                                                          const ColumnMap& map, uint16_t key) {
+  scaleCompose(dst, sourceRow, map, key);
+}
+
+__attribute__((target("ssse3"))) void scaleCompose32Ssse3(uint32_t* dst, const uint8_t* sourceRow,
+                                                          const ColumnMap& map, uint32_t key) {
+  scaleCompose(dst, sourceRow, map, key);
+}
+
+// Two chunks at a time in the 256-bit registers: one shuffle makes 32
+// destination bytes when both chunks read a single window and lie side by
+// side; any other pair goes through the 128-bit path.
+BEATWICK_INLINE __attribute__((target("avx2"))) bool pairable(const Chunk& a, const Chunk& b, int perChunk) {
+  return a.window >= 0 && b.window >= 0 && !a.twoWindows && !b.twoWindows && b.dest == a.dest + perChunk;
+}
+
+template <typename Pixel>
+BEATWICK_INLINE __attribute__((target("avx2"))) __m256i pairPixels(const uint8_t* sourceRow, const Chunk& a,
+                                                                   const Chunk& b) {
+  const __m128i* wa =
+      reinterpret_cast<const __m128i*>(sourceRow + static_cast<ptrdiff_t>(a.window) * sizeof(Pixel));
+  const __m128i* wb =
+      reinterpret_cast<const __m128i*>(sourceRow + static_cast<ptrdiff_t>(b.window) * sizeof(Pixel));
+  __m256i windows =
+      _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(wa)), _mm_loadu_si128(wb), 1);
+  __m256i masks = _mm256_inserti128_si256(
+      _mm256_castsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(a.maskA))),
+      _mm_load_si128(reinterpret_cast<const __m128i*>(b.maskA)), 1);
+  return _mm256_shuffle_epi8(windows, masks);
+}
+
+template <typename Pixel>
+BEATWICK_INLINE __attribute__((target("avx2"))) void scaleRowPairs(Pixel* dst, const uint8_t* sourceRow,
+                                                                   const ColumnMap& map) {
+  constexpr int perChunk = 16 / sizeof(Pixel);
+  const int32_t* columns = map.columns.data();
+  const size_t count = map.chunks.size();
+  size_t i = 0;
+  for (; i + 1 < count; i += 2) {
+    const Chunk& a = map.chunks[i];
+    const Chunk& b = map.chunks[i + 1];
+    if (pairable(a, b, perChunk)) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + a.dest), pairPixels<Pixel>(sourceRow, a, b));
       continue;
     }
-    __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sourceRow + base * bpp));
-    __m128i mask = _mm_loadu_si128(reinterpret_cast<const __m128i*>(map.chunkMasks.data() + 16 * c));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(s, mask));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + a.dest), chunkPixels<Pixel>(sourceRow, a, columns));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + b.dest), chunkPixels<Pixel>(sourceRow, b, columns));
   }
-  int done = chunks * perChunk;
-  int n = static_cast<int>(map.columns.size());
-  gatherAny(dst + done * bpp, sourceRow, columns + done, n - done, bpp);
+  if (i < count)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + map.chunks[i].dest),
+                     chunkPixels<Pixel>(sourceRow, map.chunks[i], columns));
+  _mm256_zeroupper();
+}
+
+template <typename Pixel>
+BEATWICK_INLINE __attribute__((target("avx2"))) void composeChunk128(Pixel* dst, const uint8_t* sourceRow,
+                                                                     const Chunk& c, const int32_t* columns,
+                                                                     __m128i k) {
+  auto* out = reinterpret_cast<__m128i*>(dst + c.dest);
+  __m128i sp = chunkPixels<Pixel>(sourceRow, c, columns);
+  __m128i m = sizeof(Pixel) == 2 ? _mm_cmpeq_epi16(sp, k) : _mm_cmpeq_epi32(sp, k);
+  _mm_storeu_si128(out, _mm_blendv_epi8(sp, _mm_loadu_si128(out), m));
+}
+
+template <typename Pixel>
+BEATWICK_INLINE __attribute__((target("avx2"))) void scaleComposePairs(Pixel* dst, const uint8_t* sourceRow,
+                                                                       const ColumnMap& map, Pixel key) {
+  constexpr int perChunk = 16 / sizeof(Pixel);
+  const int32_t* columns = map.columns.data();
+  const __m256i k = sizeof(Pixel) == 2 ? _mm256_set1_epi16(static_cast<short>(key))
+                                       : _mm256_set1_epi32(static_cast<int>(key));
+  const __m128i k128 = _mm256_castsi256_si128(k);
+  const size_t count = map.chunks.size();
+  size_t i = 0;
+  for (; i + 1 < count; i += 2) {
+    const Chunk& a = map.chunks[i];
+    const Chunk& b = map.chunks[i + 1];
+    if (pairable(a, b, perChunk)) {
+      auto* out = reinterpret_cast<__m256i*>(dst + a.dest);
+      __m256i sp = pairPixels<Pixel>(sourceRow, a, b);
+      __m256i m = sizeof(Pixel) == 2 ? _mm256_cmpeq_epi16(sp, k) : _mm256_cmpeq_epi32(sp, k);
+      _mm256_storeu_si256(out, _mm256_blendv_epi8(sp, _mm256_loadu_si256(out), m));
+      continue;
+    }
+    composeChunk128(dst, sourceRow, a, columns, k128);
+    composeChunk128(dst, sourceRow, b, columns, k128);
+  }
+  if (i < count) composeChunk128(dst, sourceRow, map.chunks[i], columns, k128);
+  _mm256_zeroupper();
+}
+
+__attribute__((target("avx2"))) void scaleRowAvx2(uint8_t* dst, const uint8_t* sourceRow,
+                                                  const ColumnMap& map) {
+  if (map.chunks.empty()) return scaleRowPortable(dst, sourceRow, map);
+  if (map.bytesPerPixel == 4) return scaleRowPairs(reinterpret_cast<uint32_t*>(dst), sourceRow, map);
+  scaleRowPairs(reinterpret_cast<uint16_t*>(dst), sourceRow, map);
+}
+
+__attribute__((target("avx2"))) void scaleCompose16Avx2(uint16_t* dst, const uint8_t* sourceRow,
+                                                        const ColumnMap& map, uint16_t key) {
+  if (map.chunks.empty())
+    return gatherComposeScalar(dst, sourceRow, map.columns.data(), static_cast<int>(map.columns.size()), key);
+  scaleComposePairs(dst, sourceRow, map, key);
+}
+
+__attribute__((target("avx2"))) void scaleCompose32Avx2(uint32_t* dst, const uint8_t* sourceRow,
+                                                        const ColumnMap& map, uint32_t key) {
+  if (map.chunks.empty())
+    return gatherComposeScalar(dst, sourceRow, map.columns.data(), static_cast<int>(map.columns.size()), key);
+  scaleComposePairs(dst, sourceRow, map, key);
 }
 
 #endif
 
-const RowKernels kPortable{"portable", compose16Portable, compose32Portable, scaleRowPortable};
+const RowKernels kPortable{"portable",       compose16Portable,      compose32Portable,
+                           scaleRowPortable, scaleCompose16Portable, scaleCompose32Portable,
+                           fill16Portable,   fill32Portable};
 
 RowKernels choose() {
 #ifdef BEATWICK_X86
   __builtin_cpu_init();
-  RowKernels k{"sse2", compose16Sse2, compose32Sse2, scaleRowPortable};
-  if (__builtin_cpu_supports("ssse3")) k = {"ssse3", compose16Sse2, compose32Sse2, scaleRowSsse3};
+  RowKernels k = kPortable;
+  k.name = "sse2";
+  k.compose16 = compose16Sse2;
+  k.compose32 = compose32Sse2;
+  k.fill16 = fill16Sse2;
+  k.fill32 = fill32Sse2;
+  if (__builtin_cpu_supports("ssse3")) {
+    k.name = "ssse3";
+    k.scaleRow = scaleRowSsse3;
+    k.scaleCompose16 = scaleCompose16Ssse3;
+    k.scaleCompose32 = scaleCompose32Ssse3;
+  }
   if (__builtin_cpu_supports("avx2")) {
     k.name = "avx2";
     k.compose16 = compose16Avx2;
     k.compose32 = compose32Avx2;
+    k.fill16 = fill16Avx2;
+    k.fill32 = fill32Avx2;
+    k.scaleRow = scaleRowAvx2;
+    k.scaleCompose16 = scaleCompose16Avx2;
+    k.scaleCompose32 = scaleCompose32Avx2;
   }
   return k;
 #else
@@ -138,25 +378,39 @@ RowKernels choose() {
 #endif
 }
 
+// Where a chunk's sources lie: one window of 16 bytes, two, or neither.
+// Only a chunk of two windows uses its second mask.
+void placeChunk(Chunk& c, const int32_t* cols, int perChunk, int bpp, int sourceWidth) {
+  const int32_t lo = cols[0], hi = cols[perChunk - 1];  // columns never decrease
+  c.window = -1;
+  c.twoWindows = hi - lo >= perChunk;
+  const int span = c.twoWindows ? 2 * perChunk : perChunk;
+  if (hi - lo >= span || sourceWidth < span) return;
+  c.window = std::min(lo, sourceWidth - span);
+  for (int j = 0; j < perChunk; ++j) {
+    const int offset = (cols[j] - c.window) * bpp;
+    for (int b = 0; b < bpp; ++b) {
+      const int at = offset + b;
+      c.maskA[j * bpp + b] = at < 16 ? static_cast<uint8_t>(at) : 0x80;
+      if (c.twoWindows) c.maskB[j * bpp + b] = at >= 16 ? static_cast<uint8_t>(at - 16) : 0x80;
+    }
+  }
+}
+
 }  // namespace
 
-void prepareShuffles(ColumnMap& map, int sourceWidth) {
+void prepareChunks(ColumnMap& map, int sourceWidth) {
   const int bpp = map.bytesPerPixel;
   const int perChunk = 16 / bpp;
-  const int chunks = static_cast<int>(map.columns.size()) / perChunk;
-  map.chunkBase.assign(chunks, -1);
-  map.chunkMasks.assign(static_cast<size_t>(chunks) * 16, 0);
-  for (int c = 0; c < chunks; ++c) {
-    const int32_t* cols = map.columns.data() + c * perChunk;
-    int32_t base = cols[0];
-    bool fits = base + perChunk <= sourceWidth;
-    for (int j = 0; j < perChunk && fits; ++j) fits = cols[j] >= base && cols[j] - base < perChunk;
-    if (!fits) continue;
-    map.chunkBase[c] = base;
-    for (int j = 0; j < perChunk; ++j)
-      for (int b = 0; b < bpp; ++b)
-        map.chunkMasks[static_cast<size_t>(c) * 16 + j * bpp + b] =
-            static_cast<uint8_t>((cols[j] - base) * bpp + b);
+  const int n = static_cast<int>(map.columns.size());
+  map.chunks.clear();
+  if (n < perChunk) return;  // the kernels gather such a row pixel by pixel
+  const int count = (n + perChunk - 1) / perChunk;
+  map.chunks.resize(count);
+  for (int i = 0; i < count; ++i) {
+    Chunk& c = map.chunks[i];
+    c.dest = std::min(i * perChunk, n - perChunk);
+    placeChunk(c, map.columns.data() + c.dest, perChunk, bpp, sourceWidth);
   }
 }
 

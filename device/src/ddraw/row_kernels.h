@@ -1,6 +1,7 @@
-// The inner loops of the blitter, one row at a time: keyed composition and
-// horizontal nearest-neighbour scaling. Portable versions always exist; SSE2,
-// SSSE3 and AVX2 versions are chosen at run time by what the CPU offers.
+// The inner loops of the blitter, one row at a time: fills, keyed
+// composition, and horizontal nearest-neighbour scaling with or without the
+// key. Portable versions always exist; SSE2, SSSE3 and AVX2 versions are
+// chosen at run time by what the CPU offers.
 #pragma once
 
 #include <cstdint>
@@ -8,20 +9,28 @@
 
 namespace device::gfx {
 
-// A horizontal scaling, prepared once per blit: for each destination column
-// the source column, and for each 16-byte chunk of the destination row either
-// the first source column of a shuffle that produces the chunk from 16 source
-// bytes, or -1 when the chunk's sources lie too far apart.
-struct ColumnMap {
-  int bytesPerPixel = 2;
-  std::vector<int32_t> columns;  // source column of each destination column
-  std::vector<int32_t> chunkBase;
-  std::vector<uint8_t> chunkMasks;  // 16 bytes per chunk
+// 16 destination bytes made from one or two 16-byte windows of the source
+// row with byte shuffles, or gathered pixel by pixel (window < 0).
+struct Chunk {
+  int32_t dest = 0;     // first destination pixel
+  int32_t window = -1;  // first source pixel of the window(s)
+  bool twoWindows = false;
+  alignas(16) uint8_t maskA[16] = {};
+  alignas(16) uint8_t maskB[16] = {};
 };
 
-// `sourceWidth` bounds the shuffle loads: a chunk is only shuffled when its 16
-// source bytes lie inside the source row.
-void prepareShuffles(ColumnMap& map, int sourceWidth);
+// A horizontal scaling, prepared once per blit: the source column of each
+// destination column, and the chunks that cover the row (the last one may
+// overlap the one before it; every kernel gives the same result for
+// overlapping pixels).
+struct ColumnMap {
+  int bytesPerPixel = 2;
+  std::vector<int32_t> columns;
+  std::vector<Chunk> chunks;
+};
+
+// `sourceWidth` bounds the windows: every load stays inside the source row.
+void prepareChunks(ColumnMap& map, int sourceWidth);
 
 struct RowKernels {
   const char* name;
@@ -30,6 +39,12 @@ struct RowKernels {
   void (*compose32)(uint32_t* dst, const uint32_t* src, int n, uint32_t key);
   // dst[i] = sourceRow[map.columns[i]] for every column of the map.
   void (*scaleRow)(uint8_t* dst, const uint8_t* sourceRow, const ColumnMap& map);
+  // The same, leaving out source pixels equal to the key.
+  void (*scaleCompose16)(uint16_t* dst, const uint8_t* sourceRow, const ColumnMap& map, uint16_t key);
+  void (*scaleCompose32)(uint32_t* dst, const uint8_t* sourceRow, const ColumnMap& map, uint32_t key);
+  // dst[i] = value for n pixels, with ordinary (cached) stores.
+  void (*fill16)(uint16_t* dst, int n, uint16_t value);
+  void (*fill32)(uint32_t* dst, int n, uint32_t value);
 };
 
 // The best kernels of this CPU.

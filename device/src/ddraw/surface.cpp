@@ -117,6 +117,15 @@ PixelView Surface::view() const {
   return PixelView{const_cast<uint8_t*>(memory_.data()), width_, height_, pitch_, bitsPerPixel_};
 }
 
+PixelView Surface::pixels() {
+  PixelView v = view();
+  if (fillPending_) {
+    fillPending_ = false;
+    gfx::fill(v, RECT{0, 0, v.width, v.height}, fillValue_);
+  }
+  return v;
+}
+
 std::string Surface::name() const {
   return primary_ ? "primary" : std::to_string(id_);
 }
@@ -168,6 +177,7 @@ HRESULT Surface::Restore() {
     hr = static_cast<HRESULT>(*f);
   } else if (lost_) {
     // The memory comes back without its contents.
+    fillPending_ = false;
     PixelView v = view();
     for (int y = 0; y < v.height && v.pixels; ++y)
       std::memset(v.pixels + static_cast<ptrdiff_t>(y) * v.pitch, 0,
@@ -205,7 +215,13 @@ HRESULT Surface::blt(RECT* dest, IDirectDrawSurface* source, RECT* sourceRect, D
     RECT clipped;
     gfx::RectCheck check = gfx::planFill(to, dest, clipped);
     if (check != gfx::RectCheck::Ok) return rectResult(check);
-    gfx::fill(to, clipped, gfx::truncatePixel(effects->dwFillColor, to.bitsPerPixel));
+    const uint32_t value = gfx::truncatePixel(effects->dwFillColor, to.bitsPerPixel);
+    if (!primary_ && covers(clipped)) {
+      fillPending_ = true;
+      fillValue_ = value;
+      return DD_OK;
+    }
+    gfx::fill(pixels(), clipped, value);
     changed();
     return DD_OK;
   }
@@ -216,7 +232,10 @@ HRESULT Surface::blt(RECT* dest, IDirectDrawSurface* source, RECT* sourceRect, D
   gfx::BlitPlan plan;
   gfx::RectCheck check = gfx::planBlit(to, dest, from->view(), sourceRect, plan);
   if (check != gfx::RectCheck::Ok) return rectResult(check);
-  gfx::copy(to, from->view(), plan, (flags & DDBLT_KEYSRC) ? from->key() : nullptr);
+  const uint32_t* key = (flags & DDBLT_KEYSRC) ? from->key() : nullptr;
+  if (!key && from != this && covers(plan.clipped)) fillPending_ = false;  // every pixel is overwritten
+  PixelView sourcePixels = from->pixels();
+  gfx::copy(pixels(), sourcePixels, plan, key);
   changed();
   return DD_OK;
 }
@@ -255,7 +274,8 @@ HRESULT Surface::alphaBlt(RECT* dest, IDirectDrawSurface* source, RECT* sourceRe
   gfx::RectCheck check = gfx::planBlit(to, dest, from->view(), sourceRect, plan);
   if (check != gfx::RectCheck::Ok) return rectResult(check);
   const DDARGB& f = effects->ddargbScaleFactors;
-  gfx::blend(to, from->view(), plan, gfx::BlendFactors{f.red, f.green, f.blue, f.alpha});
+  PixelView sourcePixels = from->pixels();
+  gfx::blend(pixels(), sourcePixels, plan, gfx::BlendFactors{f.red, f.green, f.blue, f.alpha});
   changed();
   return DD_OK;
 }
@@ -285,7 +305,7 @@ HRESULT Surface::GetDC(HDC* dc) {
   } else if (!dc) {
     hr = DDERR_INVALIDPARAMS;
   } else if (hr = usable(); hr == DD_OK) {
-    dc_ = gdi::createSurfaceDC(view());
+    dc_ = gdi::createSurfaceDC(pixels());
     hr = dc_ ? DD_OK : DDERR_OUTOFMEMORY;
   }
   if (dc) *dc = hr == DD_OK ? dc_ : nullptr;
@@ -323,7 +343,7 @@ HRESULT Surface::Lock(RECT* rect, DDSURFACEDESC* description, DWORD flags, HANDL
 HRESULT Surface::lock(RECT* rect, DDSURFACEDESC* description) {
   if (!description || description->dwSize != sizeof(DDSURFACEDESC)) return DDERR_INVALIDPARAMS;
   if (HRESULT hr = usable(); hr != DD_OK) return hr;
-  PixelView v = view();
+  PixelView v = pixels();
   if (!v.pixels) return DDERR_GENERIC;
   RECT area{0, 0, v.width, v.height};
   if (rect) {

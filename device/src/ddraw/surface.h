@@ -40,13 +40,18 @@ class Surface final : public IDirectDrawSurface {
   HRESULT GetSurfaceDesc(DDSURFACEDESC* description) override;
 
   void lose() { lost_ = true; }
+  // The pixels as they are in memory; pixels() first carries out a pending fill.
   PixelView view() const;
+  PixelView pixels();
   std::string name() const;
 
  private:
   Surface(bool primary, int width, int height, DWORD caps);
   ~Surface() override;
   bool busy() const { return locked_ || dc_ != nullptr; }
+  bool covers(const RECT& r) const {
+    return r.left == 0 && r.top == 0 && r.right == width_ && r.bottom == height_;
+  }
   // Why this surface cannot take part in a blit now, or DD_OK.
   HRESULT usable() const;
   HRESULT blt(RECT* dest, IDirectDrawSurface* source, RECT* sourceRect, DWORD flags, DDBLTFX* effects);
@@ -68,6 +73,11 @@ class Surface final : public IDirectDrawSurface {
   HDC dc_ = nullptr;
   bool hasKey_ = false;
   uint32_t key_ = 0;
+  // A fill of the whole off-screen surface waits here: an opaque copy over
+  // the whole surface (the erase-then-background of every frame) drops it
+  // unwritten; anything else that touches the pixels carries it out first.
+  bool fillPending_ = false;
+  uint32_t fillValue_ = 0;
 };
 
 }  // namespace device::ddraw

@@ -41,6 +41,22 @@ uint32_t blendGlyph(uint32_t dest, uint32_t fg, uint32_t coverage, int bpp) {
          mixChannel(fg & 0x1F, dest & 0x1F, coverage);
 }
 
+// Glyph coverage into the rows x0..x1, y0..y1 of the view (already clipped).
+template <typename Pixel>
+void blendRows(const PixelView& view, const text::Coverage& c, int64_t left, int64_t top, int64_t x0,
+               int64_t x1, int64_t y0, int64_t y1, uint32_t fg) {
+  const int bpp = sizeof(Pixel) * 8;
+  for (int64_t y = y0; y < y1; ++y) {
+    const uint8_t* coverage = c.alpha.data() + static_cast<size_t>(y - top) * c.width + (x0 - left);
+    auto* row = reinterpret_cast<Pixel*>(gfx::pixelAddress(view, static_cast<int>(x0), static_cast<int>(y)));
+    for (int64_t i = 0; i < x1 - x0; ++i) {
+      const uint32_t a = coverage[i];
+      if (a == 0) continue;
+      row[i] = static_cast<Pixel>(a == 255 ? fg : blendGlyph(row[i], fg, a, bpp));
+    }
+  }
+}
+
 // The drawable area: the view, cut to the rectangle when clipping.
 RECT drawableArea(const PixelView& view, UINT options, const RECT* rect) {
   RECT area{0, 0, view.width, view.height};
@@ -67,16 +83,10 @@ void drawCoverage(const PixelView& view, const RECT& area, int64_t left, int64_t
   const uint32_t fg = gfx::colorToPixel(dc.textColor, bpp);
   const int64_t y0 = std::max<int64_t>(top, area.top), y1 = std::min<int64_t>(top + c.height, area.bottom);
   const int64_t x0 = std::max<int64_t>(left, area.left), x1 = std::min<int64_t>(left + c.width, area.right);
-  for (int64_t y = y0; y < y1; ++y) {
-    const uint8_t* row = c.alpha.data() + static_cast<size_t>(y - top) * c.width;
-    for (int64_t x = x0; x < x1; ++x) {
-      uint32_t coverage = row[x - left];
-      if (!coverage) continue;
-      int px = static_cast<int>(x), py = static_cast<int>(y);
-      uint32_t d = coverage == 255 ? fg : blendGlyph(gfx::readPixel(view, px, py), fg, coverage, bpp);
-      gfx::writePixel(view, px, py, d);
-    }
-  }
+  if (bpp == 32)
+    blendRows<uint32_t>(view, c, left, top, x0, x1, y0, y1, fg);
+  else
+    blendRows<uint16_t>(view, c, left, top, x0, x1, y0, y1, fg);
 }
 
 BOOL drawText(HDC dc, int x, int y, UINT options, const RECT* rect, const std::string& utf8Text,

@@ -37,28 +37,29 @@ double top() {
   return gStage->yOffset + kTop;
 }
 
-// One head: the single look (left half of the image) or the chord look
-// (right half), drawn as a square of `size` pixels.
-void drawHead(DDImage* image, bool chordLook, int left, int topEdge, int size) {
+enum class Look { Single, Chord };
+
+// One head, drawn as a square of `size` units: the single look is the left
+// half of the note image, the chord look the right half.
+void drawHead(DDImage* image, Look look, int left, double y, int size) {
   if (!image) return;
-  int width = image->getWidth();
-  int half = width / 2;
-  image->draw(chordLook ? half : 0, 0, chordLook ? width : half, image->getHeight(), left, topEdge, size,
-              size);
+  const int width = image->getWidth();
+  const int half = width / 2;
+  const int scale = gStage->scale;
+  const bool chord = look == Look::Chord;
+  image->draw(chord ? half : 0, 0, chord ? width : half, image->getHeight(), left,
+              static_cast<int>(scale * y), size * scale, size * scale);
 }
 
-int topPixel(double y) {
-  return static_cast<int>(gStage->scale * y);
+// A left head ends at x, a right head starts at x, a middle head is centred.
+void drawLeftHead(Look look, double x, double y, int size) {
+  drawHead(gStage->leftNote, look, static_cast<int>((x - size) * gStage->scale), y, size);
 }
-// Left edge of a left head whose right edge is x.
-int leftHeadPixel(double x, int size) {
-  return static_cast<int>((x - size) * gStage->scale);
+void drawRightHead(Look look, double x, double y, int size) {
+  drawHead(gStage->rightNote, look, static_cast<int>(gStage->scale * x), y, size);
 }
-int rightHeadPixel(double x) {
-  return static_cast<int>(gStage->scale * x);
-}
-int middleHeadPixel(int size) {
-  return (kCentreUnits - size / 2) * gStage->scale;
+void drawMiddleHead(Look look, double y, int size) {
+  drawHead(gStage->middleNote, look, (kCentreUnits - size / 2) * gStage->scale, y, size);
 }
 
 }  // namespace
@@ -107,6 +108,18 @@ JudgeResult Note::judge(int points, int kind, JudgeResult hit) {
   return hit;
 }
 
+int Note::followLeftLane(uint32_t elapsedMs) {
+  advance(elapsedMs);
+  if (belowTop()) x = leftHeadX();
+  return position();
+}
+
+int Note::followRightLane(uint32_t elapsedMs) {
+  advance(elapsedMs);
+  if (belowTop()) x = rightHeadX();
+  return position();
+}
+
 int Note::update(uint32_t elapsedMs) {
   advance(elapsedMs);
   x = kCentre;
@@ -118,7 +131,7 @@ void Note::draw() {
   int size = headSize();
   // Only the single middle note evens its size, so that it sits centred.
   if (size % 2 != 0) size += 1;
-  drawHead(gStage->middleNote, false, middleHeadPixel(size), topPixel(y), size * gStage->scale);
+  drawMiddleHead(Look::Single, y, size);
 }
 
 JudgeResult Note::touchLeft() {
@@ -144,15 +157,12 @@ int Note::getTick() {
 }
 
 int LeftNote::update(uint32_t elapsedMs) {
-  advance(elapsedMs);
-  if (belowTop()) x = leftHeadX();
-  return position();
+  return followLeftLane(elapsedMs);
 }
 
 void LeftNote::draw() {
   if (!visible()) return;
-  int size = headSize();
-  drawHead(gStage->leftNote, false, leftHeadPixel(x, size), topPixel(y), size * gStage->scale);
+  drawLeftHead(Look::Single, x, y, headSize());
 }
 
 JudgeResult LeftNote::touchLeft() {
@@ -163,15 +173,12 @@ JudgeResult LeftNote::touchMiddle() {
 }
 
 int RightNote::update(uint32_t elapsedMs) {
-  advance(elapsedMs);
-  if (belowTop()) x = rightHeadX();
-  return position();
+  return followRightLane(elapsedMs);
 }
 
 void RightNote::draw() {
   if (!visible()) return;
-  int size = headSize();
-  drawHead(gStage->rightNote, false, rightHeadPixel(x), topPixel(y), size * gStage->scale);
+  drawRightHead(Look::Single, x, y, headSize());
 }
 
 JudgeResult RightNote::touchMiddle() {
@@ -182,17 +189,14 @@ JudgeResult RightNote::touchRight() {
 }
 
 int LeftChordNote::update(uint32_t elapsedMs) {
-  advance(elapsedMs);
-  if (belowTop()) x = leftHeadX();
-  return position();
+  return followLeftLane(elapsedMs);
 }
 
 void LeftChordNote::draw() {
   if (!visible()) return;
-  int size = headSize();
-  int pixels = size * gStage->scale;
-  drawHead(gStage->leftNote, true, leftHeadPixel(x, size), topPixel(y), pixels);
-  drawHead(gStage->middleNote, true, middleHeadPixel(size), topPixel(y), pixels);
+  const int size = headSize();
+  drawLeftHead(Look::Chord, x, y, size);
+  drawMiddleHead(Look::Chord, y, size);
 }
 
 JudgeResult LeftChordNote::touchLeft() {
@@ -206,17 +210,14 @@ JudgeResult LeftChordNote::touchLeftChord() {
 }
 
 int RightChordNote::update(uint32_t elapsedMs) {
-  advance(elapsedMs);
-  if (belowTop()) x = rightHeadX();
-  return position();
+  return followRightLane(elapsedMs);
 }
 
 void RightChordNote::draw() {
   if (!visible()) return;
-  int size = headSize();
-  int pixels = size * gStage->scale;
-  drawHead(gStage->rightNote, true, rightHeadPixel(x), topPixel(y), pixels);
-  drawHead(gStage->middleNote, true, middleHeadPixel(size), topPixel(y), pixels);
+  const int size = headSize();
+  drawRightHead(Look::Chord, x, y, size);
+  drawMiddleHead(Look::Chord, y, size);
 }
 
 JudgeResult RightChordNote::touchMiddle() {
@@ -240,10 +241,9 @@ int OuterChordNote::update(uint32_t elapsedMs) {
 
 void OuterChordNote::draw() {
   if (!visible()) return;
-  int size = headSize();
-  int pixels = size * gStage->scale;
-  drawHead(gStage->leftNote, true, leftHeadPixel(x, size), topPixel(y), pixels);
-  drawHead(gStage->rightNote, true, rightHeadPixel(rightX), topPixel(y), pixels);
+  const int size = headSize();
+  drawLeftHead(Look::Chord, x, y, size);
+  drawRightHead(Look::Chord, rightX, y, size);
 }
 
 JudgeResult OuterChordNote::touchLeft() {

@@ -45,6 +45,9 @@ class Note {
  protected:
   // Adds elapsedMs of motion to y.
   void advance(uint32_t elapsedMs);
+  // update for a kind whose x is a left head's or a right head's.
+  int followLeftLane(uint32_t elapsedMs);
+  int followRightLane(uint32_t elapsedMs);
   // The update result for the current y.
   int position() const;
   // x of a left or a right head at the current y.

@@ -54,6 +54,7 @@ class SdlBackend final : public Backend {
   Uint32 wakeEvent_ = 0;
   std::atomic<bool> ready_{false};
   bool initialised_ = false;
+  bool shown_ = false;
 };
 
 void audioCallback(void* user, Uint8* stream, int length) {
@@ -166,6 +167,7 @@ void SdlBackend::handle(const SDL_Event& e) {
         pushInput(InputEvent{InputEvent::Kind::FocusGained});
       if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) pushInput(InputEvent{InputEvent::Kind::FocusLost});
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) pushInput(InputEvent{InputEvent::Kind::Close});
+      if (e.window.event == SDL_WINDOWEVENT_ENTER) pushInput(InputEvent{InputEvent::Kind::PointerEnter});
       if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) draw();
       break;
     case SDL_QUIT:
@@ -220,7 +222,9 @@ void SdlBackend::present(const PixelView& screen) {
 
 bool SdlBackend::messageBox(std::string_view caption, std::string_view text) {
   std::string c(caption), t(text);
-  return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, c.c_str(), t.c_str(), window_) == 0;
+  // A hidden window cannot own a box.
+  SDL_Window* owner = shown_ ? window_ : nullptr;
+  return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, c.c_str(), t.c_str(), owner) == 0;
 }
 
 void SdlBackend::setTitle(std::string_view title) {
@@ -237,6 +241,7 @@ void SdlBackend::setIcon(const std::string& pngPath) {
 
 void SdlBackend::showWindow(bool shown) {
   if (!window_) return;
+  shown_ = shown;
   if (!shown) {
     SDL_HideWindow(window_);
     return;

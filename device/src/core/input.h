@@ -7,7 +7,9 @@
 namespace device {
 
 struct InputEvent {
-  enum class Kind { Down, Move, Up, Key, FocusLost, FocusGained, Close };
+  // PointerEnter: the desktop pointer came over the window (the window is
+  // asked for its cursor).
+  enum class Kind { Down, Move, Up, Key, FocusLost, FocusGained, Close, PointerEnter };
   Kind kind = Kind::Down;
   int x = 0;  // device screen pixels; clamped to the screen on delivery
   int y = 0;

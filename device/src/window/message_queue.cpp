@@ -52,6 +52,11 @@ void post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   q.posted.push_back(m);
 }
 
+void askForCursor(Window& w, UINT mouseMessage) {
+  send(w, WM_SETCURSOR, reinterpret_cast<WPARAM>(handleOf(w)),
+       MAKELPARAM(1, static_cast<WORD>(mouseMessage)));
+}
+
 void deliverMouse(const InputEvent& e) {
   Window* w = mainWindow();
   if (!w) return;
@@ -61,8 +66,7 @@ void deliverMouse(const InputEvent& e) {
                  : e.kind == InputEvent::Kind::Move ? WM_MOUSEMOVE
                                                     : WM_LBUTTONUP;
   // The pointer is set for the window before the button message arrives.
-  if (message == WM_LBUTTONDOWN)
-    send(*w, WM_SETCURSOR, reinterpret_cast<WPARAM>(handleOf(*w)), MAKELPARAM(1, WM_LBUTTONDOWN));
+  if (message == WM_LBUTTONDOWN) askForCursor(*w, message);
   post(handleOf(*w), message, message == WM_LBUTTONUP ? 0 : MK_LBUTTON, point);
 }
 
@@ -81,6 +85,9 @@ void deliver(const InputEvent& e) {
       break;
     case InputEvent::Kind::FocusGained:
       focusGained();
+      break;
+    case InputEvent::Kind::PointerEnter:
+      if (Window* w = mainWindow()) askForCursor(*w, WM_MOUSEMOVE);
       break;
     case InputEvent::Kind::Close:
       if (Window* w = mainWindow()) post(handleOf(*w), WM_CLOSE, 0, 0);

@@ -105,4 +105,20 @@ TEST_F(SdlSound, NoSoundDeviceWithAudioNone) {
   EXPECT_FALSE(device::backend().openAudio(&tone));
 }
 
+class MessageBox : public coretest::DeviceTest {};
+
+TEST_F(MessageBox, WithoutADisplayItPrintsCaptionAndTextAndReturnsOk) {
+  for (bool headless : {true, false}) {
+    SCOPED_TRACE(headless ? "headless" : "SDL without a display");
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    device::Options o = device::testing::Session::headlessOptions();
+    o.headless = headless;
+    startDevice(o);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(MessageBoxW(nullptr, L"Cannot open \u00e9.bmp", L"Error", MB_OK), IDOK);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Error: Cannot open \xC3\xA9.bmp\n");
+    session_.reset();
+  }
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // raw pixels and back, and single-pixel access on a pixel view.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -46,8 +47,8 @@ inline bool contains(const PixelView& view, int x, int y) {
 }
 
 inline uint8_t* pixelAddress(const PixelView& view, int x, int y) {
-  return view.pixels + static_cast<ptrdiff_t>(y) * view.pitch +
-         static_cast<ptrdiff_t>(x) * bytesPerPixel(view.bitsPerPixel);
+  return view.pixels + static_cast<std::ptrdiff_t>(y) * view.pitch +
+         static_cast<std::ptrdiff_t>(x) * bytesPerPixel(view.bitsPerPixel);
 }
 
 // The caller checks `contains` first.

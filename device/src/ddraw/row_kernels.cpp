@@ -4,6 +4,7 @@
 #include "ddraw/row_kernels.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #if defined(__x86_64__)
@@ -193,7 +194,7 @@ BEATWICK_INLINE __attribute__((target("ssse3"))) __m128i chunkPixels(const uint8
     gather(gathered, sourceRow, columns + c.dest, 16 / sizeof(Pixel));
     return _mm_load_si128(reinterpret_cast<const __m128i*>(gathered));
   }
-  const uint8_t* window = sourceRow + static_cast<ptrdiff_t>(c.window) * sizeof(Pixel);
+  const uint8_t* window = sourceRow + static_cast<std::ptrdiff_t>(c.window) * sizeof(Pixel);
   __m128i s = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(window)),
                                _mm_load_si128(reinterpret_cast<const __m128i*>(c.maskA)));
   if (!c.twoWindows) return s;
@@ -209,7 +210,8 @@ __attribute__((target("ssse3"))) void scaleRowSsse3(uint8_t* dst, const uint8_t*
   for (const Chunk& c : map.chunks) {
     __m128i s = map.bytesPerPixel == 4 ? chunkPixels<uint32_t>(sourceRow, c, columns)
                                        : chunkPixels<uint16_t>(sourceRow, c, columns);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + static_cast<ptrdiff_t>(c.dest) * map.bytesPerPixel), s);
+    _mm_storeu_si128(
+        reinterpret_cast<__m128i*>(dst + static_cast<std::ptrdiff_t>(c.dest) * map.bytesPerPixel), s);
   }
 }
 
@@ -238,85 +240,49 @@ __attribute__((target("ssse3"))) void scaleCompose32Ssse3(uint32_t* dst, const u
   scaleCompose(dst, sourceRow, map, key);
 }
 
-// Two chunks at a time in the 256-bit registers: one shuffle makes 32
-// destination bytes when both chunks read a single window and lie side by
-// side; any other pair goes through the 128-bit path.
-BEATWICK_INLINE __attribute__((target("avx2"))) bool pairable(const Chunk& a, const Chunk& b, int perChunk) {
-  return a.window >= 0 && b.window >= 0 && !a.twoWindows && !b.twoWindows && b.dest == a.dest + perChunk;
-}
-
+// Pairs of chunks in the 256-bit registers: one shuffle makes 32
+// destination bytes; the chunks that pair with none take the 128-bit path.
 template <typename Pixel>
-BEATWICK_INLINE __attribute__((target("avx2"))) __m256i pairPixels(const uint8_t* sourceRow, const Chunk& a,
-                                                                   const Chunk& b) {
+BEATWICK_INLINE __attribute__((target("avx2"))) __m256i pairPixels(const uint8_t* sourceRow,
+                                                                   const ChunkPair& p) {
   const __m128i* wa =
-      reinterpret_cast<const __m128i*>(sourceRow + static_cast<ptrdiff_t>(a.window) * sizeof(Pixel));
+      reinterpret_cast<const __m128i*>(sourceRow + static_cast<std::ptrdiff_t>(p.windowA) * sizeof(Pixel));
   const __m128i* wb =
-      reinterpret_cast<const __m128i*>(sourceRow + static_cast<ptrdiff_t>(b.window) * sizeof(Pixel));
+      reinterpret_cast<const __m128i*>(sourceRow + static_cast<std::ptrdiff_t>(p.windowB) * sizeof(Pixel));
   __m256i windows =
       _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(wa)), _mm_loadu_si128(wb), 1);
-  __m256i masks = _mm256_inserti128_si256(
-      _mm256_castsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(a.maskA))),
-      _mm_load_si128(reinterpret_cast<const __m128i*>(b.maskA)), 1);
-  return _mm256_shuffle_epi8(windows, masks);
+  return _mm256_shuffle_epi8(windows, _mm256_load_si256(reinterpret_cast<const __m256i*>(p.mask)));
 }
 
 template <typename Pixel>
 BEATWICK_INLINE __attribute__((target("avx2"))) void scaleRowPairs(Pixel* dst, const uint8_t* sourceRow,
                                                                    const ColumnMap& map) {
-  constexpr int perChunk = 16 / sizeof(Pixel);
-  const int32_t* columns = map.columns.data();
-  const size_t count = map.chunks.size();
-  size_t i = 0;
-  for (; i + 1 < count; i += 2) {
-    const Chunk& a = map.chunks[i];
-    const Chunk& b = map.chunks[i + 1];
-    if (pairable(a, b, perChunk)) {
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + a.dest), pairPixels<Pixel>(sourceRow, a, b));
-      continue;
-    }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + a.dest), chunkPixels<Pixel>(sourceRow, a, columns));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + b.dest), chunkPixels<Pixel>(sourceRow, b, columns));
-  }
-  if (i < count)
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + map.chunks[i].dest),
-                     chunkPixels<Pixel>(sourceRow, map.chunks[i], columns));
+  for (const ChunkPair& p : map.pairs)
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + p.dest), pairPixels<Pixel>(sourceRow, p));
+  for (const Chunk& c : map.singles)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + c.dest),
+                     chunkPixels<Pixel>(sourceRow, c, map.columns.data()));
   _mm256_zeroupper();
-}
-
-template <typename Pixel>
-BEATWICK_INLINE __attribute__((target("avx2"))) void composeChunk128(Pixel* dst, const uint8_t* sourceRow,
-                                                                     const Chunk& c, const int32_t* columns,
-                                                                     __m128i k) {
-  auto* out = reinterpret_cast<__m128i*>(dst + c.dest);
-  __m128i sp = chunkPixels<Pixel>(sourceRow, c, columns);
-  __m128i m = sizeof(Pixel) == 2 ? _mm_cmpeq_epi16(sp, k) : _mm_cmpeq_epi32(sp, k);
-  _mm_storeu_si128(out, _mm_blendv_epi8(sp, _mm_loadu_si128(out), m));
 }
 
 template <typename Pixel>
 BEATWICK_INLINE __attribute__((target("avx2"))) void scaleComposePairs(Pixel* dst, const uint8_t* sourceRow,
                                                                        const ColumnMap& map, Pixel key) {
-  constexpr int perChunk = 16 / sizeof(Pixel);
-  const int32_t* columns = map.columns.data();
   const __m256i k = sizeof(Pixel) == 2 ? _mm256_set1_epi16(static_cast<short>(key))
                                        : _mm256_set1_epi32(static_cast<int>(key));
-  const __m128i k128 = _mm256_castsi256_si128(k);
-  const size_t count = map.chunks.size();
-  size_t i = 0;
-  for (; i + 1 < count; i += 2) {
-    const Chunk& a = map.chunks[i];
-    const Chunk& b = map.chunks[i + 1];
-    if (pairable(a, b, perChunk)) {
-      auto* out = reinterpret_cast<__m256i*>(dst + a.dest);
-      __m256i sp = pairPixels<Pixel>(sourceRow, a, b);
-      __m256i m = sizeof(Pixel) == 2 ? _mm256_cmpeq_epi16(sp, k) : _mm256_cmpeq_epi32(sp, k);
-      _mm256_storeu_si256(out, _mm256_blendv_epi8(sp, _mm256_loadu_si256(out), m));
-      continue;
-    }
-    composeChunk128(dst, sourceRow, a, columns, k128);
-    composeChunk128(dst, sourceRow, b, columns, k128);
+  for (const ChunkPair& p : map.pairs) {
+    auto* out = reinterpret_cast<__m256i*>(dst + p.dest);
+    __m256i sp = pairPixels<Pixel>(sourceRow, p);
+    __m256i m = sizeof(Pixel) == 2 ? _mm256_cmpeq_epi16(sp, k) : _mm256_cmpeq_epi32(sp, k);
+    _mm256_storeu_si256(out, _mm256_blendv_epi8(sp, _mm256_loadu_si256(out), m));
   }
-  if (i < count) composeChunk128(dst, sourceRow, map.chunks[i], columns, k128);
+  const __m128i k128 = _mm256_castsi256_si128(k);
+  for (const Chunk& c : map.singles) {
+    auto* out = reinterpret_cast<__m128i*>(dst + c.dest);
+    __m128i sp = chunkPixels<Pixel>(sourceRow, c, map.columns.data());
+    __m128i m = sizeof(Pixel) == 2 ? _mm_cmpeq_epi16(sp, k128) : _mm_cmpeq_epi32(sp, k128);
+    _mm_storeu_si128(out, _mm_blendv_epi8(sp, _mm_loadu_si128(out), m));
+  }
   _mm256_zeroupper();
 }
 
@@ -378,6 +344,18 @@ RowKernels choose() {
 #endif
 }
 
+// The shuffle bytes that pick the pixel at byte `offset` of a window pair:
+// each byte of the pixel in turn, or 0x80 (zero) for the other window.
+void putMaskPixel(uint8_t* mask, int offset, int bpp) {
+  const uint32_t bytes = bpp == 4 ? 0x03020100u : 0x0100u;
+  const uint32_t value = static_cast<uint32_t>(offset) * (bpp == 4 ? 0x01010101u : 0x0101u) + bytes;
+  std::memcpy(mask, &value, bpp);
+}
+
+void putZeroPixel(uint8_t* mask, int bpp) {
+  std::memset(mask, 0x80, bpp);
+}
+
 // Where a chunk's sources lie: one window of 16 bytes, two, or neither.
 // Only a chunk of two windows uses its second mask.
 void placeChunk(Chunk& c, const int32_t* cols, int perChunk, int bpp, int sourceWidth) {
@@ -389,10 +367,12 @@ void placeChunk(Chunk& c, const int32_t* cols, int perChunk, int bpp, int source
   c.window = std::min(lo, sourceWidth - span);
   for (int j = 0; j < perChunk; ++j) {
     const int offset = (cols[j] - c.window) * bpp;
-    for (int b = 0; b < bpp; ++b) {
-      const int at = offset + b;
-      c.maskA[j * bpp + b] = at < 16 ? static_cast<uint8_t>(at) : 0x80;
-      if (c.twoWindows) c.maskB[j * bpp + b] = at >= 16 ? static_cast<uint8_t>(at - 16) : 0x80;
+    if (offset < 16) {
+      putMaskPixel(c.maskA + j * bpp, offset, bpp);
+      if (c.twoWindows) putZeroPixel(c.maskB + j * bpp, bpp);
+    } else {
+      putZeroPixel(c.maskA + j * bpp, bpp);
+      putMaskPixel(c.maskB + j * bpp, offset - 16, bpp);
     }
   }
 }
@@ -411,6 +391,26 @@ void prepareChunks(ColumnMap& map, int sourceWidth) {
     Chunk& c = map.chunks[i];
     c.dest = std::min(i * perChunk, n - perChunk);
     placeChunk(c, map.columns.data() + c.dest, perChunk, bpp, sourceWidth);
+  }
+  map.pairs.clear();
+  map.singles.clear();
+  for (int i = 0; i < count; ++i) {
+    const Chunk& a = map.chunks[i];
+    const bool single = a.window < 0 || a.twoWindows;
+    if (!single && i + 1 < count) {
+      const Chunk& b = map.chunks[i + 1];
+      if (b.window >= 0 && !b.twoWindows && b.dest == a.dest + perChunk) {
+        ChunkPair& p = map.pairs.emplace_back();
+        p.dest = a.dest;
+        p.windowA = a.window;
+        p.windowB = b.window;
+        std::memcpy(p.mask, a.maskA, 16);
+        std::memcpy(p.mask + 16, b.maskA, 16);
+        ++i;
+        continue;
+      }
+    }
+    map.singles.push_back(a);
   }
 }
 

@@ -19,6 +19,13 @@ struct Chunk {
   alignas(16) uint8_t maskB[16] = {};
 };
 
+// Two side-by-side single-window chunks, for one 256-bit shuffle.
+struct ChunkPair {
+  int32_t dest = 0;
+  int32_t windowA = 0, windowB = 0;  // first source pixels of the two lanes
+  alignas(32) uint8_t mask[32] = {};
+};
+
 // A horizontal scaling, prepared once per blit: the source column of each
 // destination column, and the chunks that cover the row (the last one may
 // overlap the one before it; every kernel gives the same result for
@@ -27,6 +34,10 @@ struct ColumnMap {
   int bytesPerPixel = 2;
   std::vector<int32_t> columns;
   std::vector<Chunk> chunks;
+  // The same row as pairs plus the chunks that pair with none (for the
+  // 256-bit kernels); together they cover what `chunks` covers.
+  std::vector<ChunkPair> pairs;
+  std::vector<Chunk> singles;
 };
 
 // `sourceWidth` bounds the windows: every load stays inside the source row.

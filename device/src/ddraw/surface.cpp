@@ -3,6 +3,7 @@
 // change to the primary surface's pixels is presented at once.
 #include "ddraw/surface.h"
 
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include <unordered_set>
@@ -180,7 +181,7 @@ HRESULT Surface::Restore() {
     fillPending_ = false;
     PixelView v = view();
     for (int y = 0; y < v.height && v.pixels; ++y)
-      std::memset(v.pixels + static_cast<ptrdiff_t>(y) * v.pitch, 0,
+      std::memset(v.pixels + static_cast<std::ptrdiff_t>(y) * v.pitch, 0,
                   static_cast<size_t>(v.width) * gfx::bytesPerPixel(v.bitsPerPixel));
     lost_ = false;
   }

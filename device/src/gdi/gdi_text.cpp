@@ -41,18 +41,21 @@ uint32_t blendGlyph(uint32_t dest, uint32_t fg, uint32_t coverage, int bpp) {
          mixChannel(fg & 0x1F, dest & 0x1F, coverage);
 }
 
-// Glyph coverage into the rows x0..x1, y0..y1 of the view (already clipped).
+// Glyph coverage into the rows x0..x1, y0..y1 of the view (already
+// clipped), run by run. The blend is exact at 0 and 255, so it needs no
+// branch per pixel.
 template <typename Pixel>
 void blendRows(const PixelView& view, const text::Coverage& c, int64_t left, int64_t top, int64_t x0,
                int64_t x1, int64_t y0, int64_t y1, uint32_t fg) {
   const int bpp = sizeof(Pixel) * 8;
   for (int64_t y = y0; y < y1; ++y) {
-    const uint8_t* coverage = c.alpha.data() + static_cast<size_t>(y - top) * c.width + (x0 - left);
-    auto* row = reinterpret_cast<Pixel*>(gfx::pixelAddress(view, static_cast<int>(x0), static_cast<int>(y)));
-    for (int64_t i = 0; i < x1 - x0; ++i) {
-      const uint32_t a = coverage[i];
-      if (a == 0) continue;
-      row[i] = static_cast<Pixel>(a == 255 ? fg : blendGlyph(row[i], fg, a, bpp));
+    const size_t cy = static_cast<size_t>(y - top);
+    const uint8_t* coverage = c.alpha.data() + cy * c.width;
+    auto* row = reinterpret_cast<Pixel*>(gfx::pixelAddress(view, 0, static_cast<int>(y)));
+    for (uint32_t r = c.rowRuns[cy]; r < c.rowRuns[cy + 1]; ++r) {
+      const int64_t begin = std::max(x0, left + c.runs[r].begin), end = std::min(x1, left + c.runs[r].end);
+      for (int64_t x = begin; x < end; ++x)
+        row[x] = static_cast<Pixel>(blendGlyph(row[x], fg, coverage[x - left], bpp));
     }
   }
 }

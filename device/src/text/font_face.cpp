@@ -3,6 +3,7 @@
 
 #include <SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
+#include <cstddef>
 
 #include <algorithm>
 #include <cstring>
@@ -39,6 +40,16 @@ struct Faces {
   std::string files[2];  // regular, bold
   std::map<std::pair<int, bool>, TTF_Font*> open;
   std::unordered_map<std::string, Coverage> rendered;
+
+  // At exit, so that the faces and fontconfig's tables are not reported as leaks.
+  ~Faces() {
+    for (auto& [key, font] : open)
+      if (font) TTF_CloseFont(font);
+    if (initialised) {
+      if (TTF_WasInit()) TTF_Quit();
+      FcFini();
+    }
+  }
 };
 
 Faces& faces() {
@@ -72,6 +83,23 @@ std::string cacheKey(const FontSpec& spec, const std::string& utf8) {
   return std::to_string(spec.emPixels) + (spec.bold ? "b" : "r") + '|' + utf8;
 }
 
+// Drawing then skips the empty stretches between and around the glyphs.
+void findRuns(Coverage& c) {
+  c.runs.clear();
+  c.rowRuns.assign(static_cast<size_t>(c.height) + 1, 0);
+  for (int y = 0; y < c.height && c.width > 0; ++y) {
+    c.rowRuns[y] = static_cast<uint32_t>(c.runs.size());
+    const uint8_t* row = c.alpha.data() + static_cast<size_t>(y) * c.width;
+    for (int x = 0; x < c.width;) {
+      while (x < c.width && row[x] == 0) ++x;
+      int begin = x;
+      while (x < c.width && row[x] != 0) ++x;
+      if (x > begin) c.runs.push_back({begin, x});
+    }
+  }
+  c.rowRuns[c.height] = static_cast<uint32_t>(c.runs.size());
+}
+
 bool renderInto(TTF_Font* font, const std::string& utf8, Coverage& out) {
   int advance = 0, height = 0;
   if (TTF_SizeUTF8(font, utf8.c_str(), &advance, &height) != 0) return false;
@@ -79,16 +107,23 @@ bool renderInto(TTF_Font* font, const std::string& utf8, Coverage& out) {
   out.height = TTF_FontHeight(font);
   out.width = 0;
   out.alpha.clear();
-  if (utf8.empty()) return true;
+  if (utf8.empty()) {
+    findRuns(out);
+    return true;
+  }
   SDL_Surface* s = TTF_RenderUTF8_Blended(font, utf8.c_str(), SDL_Color{255, 255, 255, 255});
-  if (!s) return advance == 0;
+  if (!s) {
+    findRuns(out);
+    return advance == 0;
+  }
   if (s->format->BytesPerPixel == 4 && SDL_LockSurface(s) == 0) {
     out.width = s->w;
     const int rows = std::min(s->h, out.height);
     out.alpha.assign(static_cast<size_t>(out.width) * out.height, 0);
     const int alphaShift = s->format->Ashift;
     for (int y = 0; y < rows; ++y) {
-      const auto* row = reinterpret_cast<const uint8_t*>(s->pixels) + static_cast<ptrdiff_t>(y) * s->pitch;
+      const auto* row =
+          reinterpret_cast<const uint8_t*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch;
       for (int x = 0; x < out.width; ++x) {
         uint32_t p;
         std::memcpy(&p, row + 4 * x, 4);
@@ -98,6 +133,7 @@ bool renderInto(TTF_Font* font, const std::string& utf8, Coverage& out) {
     SDL_UnlockSurface(s);
   }
   SDL_FreeSurface(s);
+  findRuns(out);
   return true;
 }
 

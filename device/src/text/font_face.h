@@ -27,6 +27,13 @@ struct Coverage {
   int height = 0;              // the font's cell height
   int advance = 0;             // the string's advance width
   std::vector<uint8_t> alpha;  // width × height, 0 none .. 255 full
+  // The runs of covered pixels, row by row: row y's runs are
+  // runs[rowRuns[y]] up to runs[rowRuns[y + 1]].
+  struct Run {
+    int32_t begin, end;
+  };
+  std::vector<Run> runs;
+  std::vector<uint32_t> rowRuns;
 };
 
 // The coverage of a UTF-8 string, or null when there is no font (then

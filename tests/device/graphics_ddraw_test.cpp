@@ -240,13 +240,26 @@ TEST(Blt, ClippedDestinationSamplesAsUnclipped) {
   }
 }
 
-TEST(Blt, HeadHalfOffTheBottomShowsItsUpperHalf) {
-  Display display;
-  IDirectDrawSurface* source = display.offscreen(1, 4, {1, 2, 3, 4});
-  IDirectDrawSurface* dest = display.offscreen(1, 4);
-  RECT r{0, 2, 1, 6};
-  ASSERT_EQ(dest->Blt(&r, source, nullptr, 0, nullptr), DD_OK);
-  EXPECT_EQ(rawPixels(dest), (V{0, 0, 1, 2}));
+TEST(Blt, HeadHalfOffAnEdgeShowsItsVisibleHalf) {
+  // Whole rows of a narrow surface: the copy of one block of rows.
+  struct Case {
+    const char* edge;
+    RECT dest;
+    V expected;
+  };
+  const Case cases[] = {
+      {"bottom", {0, 2, 2, 6}, {0, 0, 0, 0, 1, 2, 3, 4}},
+      {"top", {0, -2, 2, 2}, {5, 6, 7, 8, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.edge);
+    Display display;
+    IDirectDrawSurface* source = display.offscreen(2, 4, {1, 2, 3, 4, 5, 6, 7, 8});
+    IDirectDrawSurface* dest = display.offscreen(2, 4);
+    RECT r = c.dest;
+    ASSERT_EQ(dest->Blt(&r, source, nullptr, 0, nullptr), DD_OK);
+    EXPECT_EQ(rawPixels(dest), c.expected);
+  }
 }
 
 TEST(Blt, RefusedRectanglesTouchNothing) {

@@ -104,6 +104,22 @@ PixelView detach(const PixelView& source, BlitPlan& plan, std::vector<uint8_t>& 
   return PixelView{storage.data(), w, h, w * bpp, source.bitsPerPixel};
 }
 
+// An unscaled opaque copy of whole rows between views without row padding
+// is one block (the full-screen background and the copy to the screen).
+bool copyAsOneBlock(const PixelView& dest, const PixelView& source, const BlitPlan& plan) {
+  const int bpp = bytesPerPixel(source.bitsPerPixel);
+  const int rows = plan.clipped.bottom - plan.clipped.top;
+  const bool wholeRows = plan.clipped.left == 0 && plan.clipped.right == dest.width &&
+                         plan.source.left == 0 && plan.source.right == source.width &&
+                         dest.width == source.width;
+  const bool unpadded = dest.pitch == dest.width * bpp && source.pitch == source.width * bpp;
+  if (!wholeRows || !unpadded || height(plan.source) != plan.destHeight) return false;
+  const int firstSourceRow = static_cast<int>(plan.source.top + (plan.clipped.top - plan.destTop));
+  std::memcpy(pixelAddress(dest, 0, plan.clipped.top), pixelAddress(source, 0, firstSourceRow),
+              static_cast<size_t>(rows) * dest.pitch);
+  return true;
+}
+
 void composeRow(uint8_t* dst, const uint8_t* src, int n, int bpp, const uint32_t* key) {
   if (!key) {
     std::memcpy(dst, src, static_cast<size_t>(n) * bpp);
@@ -212,6 +228,7 @@ void copy(const PixelView& dest, const PixelView& sourceView, const BlitPlan& or
   const bool unscaledX = width(plan.source) == plan.destWidth;
   if (!unscaledX) prepareChunks(s.map, source.width);
   const RowKernels& k = rowKernels();
+  if (unscaledX && !key && copyAsOneBlock(dest, source, plan)) return;
   Sampler row = rowSampler(plan);
   for (int y = plan.clipped.top; y < plan.clipped.bottom; ++y, row.next()) {
     const int sy = static_cast<int>(plan.source.top + row.index());

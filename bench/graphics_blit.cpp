@@ -247,9 +247,18 @@ struct Floor {
 
 // --- single operations --------------------------------------------------------
 
+// A whole-surface fill waits until the pixels are next used (the frame's
+// background copy drops it); Lock makes it happen here, so this measures the
+// writing itself.
 void fillOurs(benchmark::State& state) {
   Ours ours(static_cast<int>(state.range(0)));
-  for (auto _ : state) ours.erase();
+  DDSURFACEDESC d{};
+  d.dwSize = sizeof d;
+  for (auto _ : state) {
+    ours.erase();
+    ours.back->Lock(nullptr, &d, 0, nullptr);
+    ours.back->Unlock(nullptr);
+  }
 }
 void fillSdl(benchmark::State& state) {
   Sdl sdl(static_cast<int>(state.range(0)));
@@ -366,6 +375,7 @@ BENCHMARK(copySdl)->Name("copy/sdl")->Apply(depths);
 BENCHMARK(copyFloor)->Name("copy/floor")->Apply(depths);
 BENCHMARK(heightOnlyOurs)->Name("height_only/ours")->Apply(depths);
 BENCHMARK(heightOnlySdl)->Name("height_only/sdl")->Apply(depths);
+BENCHMARK(copyFloor)->Name("height_only/floor")->Apply(depths);
 BENCHMARK(headOurs)->Name("head/ours")->Apply(heads);
 BENCHMARK(headSdl)->Name("head/sdl")->Apply(heads);
 BENCHMARK(keyedCopyOurs)->Name("keyed_copy/ours")->Apply(depths);

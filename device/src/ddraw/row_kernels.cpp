@@ -157,6 +157,7 @@ BEATWICK_INLINE __attribute__((target("avx2"))) void compose256(Pixel* dst, cons
   _mm256_zeroupper();
 }
 
+// Long runs (a whole surface is one run) store aligned, four vectors a turn.
 template <typename Pixel>
 BEATWICK_INLINE __attribute__((target("avx2"))) void fill256(Pixel* dst, int n, Pixel value) {
   constexpr int step = 32 / sizeof(Pixel);
@@ -165,7 +166,19 @@ BEATWICK_INLINE __attribute__((target("avx2"))) void fill256(Pixel* dst, int n, 
   } else {
     const __m256i v = sizeof(Pixel) == 2 ? _mm256_set1_epi16(static_cast<short>(value))
                                          : _mm256_set1_epi32(static_cast<int>(value));
-    int i = 0;
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), v);
+    // From the first 32-byte boundary on; the pixels before it are done.
+    const auto misalign = static_cast<int>((reinterpret_cast<uintptr_t>(dst) & 31) / sizeof(Pixel));
+    int i = misalign ? step - misalign : 0;
+    if (reinterpret_cast<uintptr_t>(dst) % sizeof(Pixel) == 0) {
+      for (; i + 4 * step <= n; i += 4 * step) {
+        auto* out = reinterpret_cast<__m256i*>(dst + i);
+        _mm256_store_si256(out, v);
+        _mm256_store_si256(out + 1, v);
+        _mm256_store_si256(out + 2, v);
+        _mm256_store_si256(out + 3, v);
+      }
+    }
     for (; i + step <= n; i += step) _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), v);
     if (i < n) _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + n - step), v);
   }

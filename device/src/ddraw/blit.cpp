@@ -79,6 +79,8 @@ void buildColumns(const BlitPlan& plan, ColumnMap& map) {
     map.columns[i] = static_cast<int32_t>(plan.source.left + column.index());
 }
 
+constexpr int kPrefetchRows = 4;
+
 struct Scratch {
   ColumnMap map;
   std::vector<uint8_t> copy;
@@ -233,6 +235,12 @@ void copy(const PixelView& dest, const PixelView& sourceView, const BlitPlan& or
   for (int y = plan.clipped.top; y < plan.clipped.bottom; ++y, row.next()) {
     const int sy = static_cast<int>(plan.source.top + row.index());
     uint8_t* to = pixelAddress(dest, plan.clipped.left, y);
+    // A keyed row reads the destination: fetch a few rows ahead, which the
+    // hardware prefetcher does not follow across a freshly copied frame.
+    if (key && y + kPrefetchRows < plan.clipped.bottom) {
+      const uint8_t* ahead = to + kPrefetchRows * static_cast<std::ptrdiff_t>(dest.pitch);
+      for (int at = 0; at < n * bpp; at += 64) __builtin_prefetch(ahead + at, 1);
+    }
     if (unscaledX) {
       composeRow(to, pixelAddress(source, s.map.columns[0], sy), n, bpp, key);
     } else if (!key) {

@@ -12,30 +12,29 @@
 #define BEATWICK_X86 1
 #endif
 
-#define BEATWICK_INLINE inline __attribute__((always_inline))
-
 namespace device::gfx {
 namespace {
 
 template <typename Pixel>
-BEATWICK_INLINE void composeScalar(Pixel* dst, const Pixel* src, int n, Pixel key) {
+[[gnu::always_inline]] inline void composeScalar(Pixel* dst, const Pixel* src, int n, Pixel key) {
   for (int i = 0; i < n; ++i)
     if (src[i] != key) dst[i] = src[i];
 }
 
 template <typename Pixel>
-BEATWICK_INLINE void fillScalar(Pixel* dst, int n, Pixel value) {
+[[gnu::always_inline]] inline void fillScalar(Pixel* dst, int n, Pixel value) {
   for (int i = 0; i < n; ++i) dst[i] = value;
 }
 
 template <typename Pixel>
-BEATWICK_INLINE void gather(Pixel* dst, const uint8_t* sourceRow, const int32_t* columns, int n) {
+[[gnu::always_inline]] inline void gather(Pixel* dst, const uint8_t* sourceRow, const int32_t* columns,
+                                          int n) {
   for (int i = 0; i < n; ++i) std::memcpy(dst + i, sourceRow + sizeof(Pixel) * columns[i], sizeof(Pixel));
 }
 
 template <typename Pixel>
-BEATWICK_INLINE void gatherComposeScalar(Pixel* dst, const uint8_t* sourceRow, const int32_t* columns, int n,
-                                         Pixel key) {
+[[gnu::always_inline]] inline void gatherComposeScalar(Pixel* dst, const uint8_t* sourceRow,
+                                                       const int32_t* columns, int n, Pixel key) {
   for (int i = 0; i < n; ++i) {
     Pixel p;
     std::memcpy(&p, sourceRow + sizeof(Pixel) * columns[i], sizeof(Pixel));
@@ -82,7 +81,7 @@ void scaleCompose32Portable(uint32_t* dst, const uint8_t* sourceRow, const Colum
 // wholly opaque or wholly keyed: those never read the destination, which
 // spares its cache misses and the stall of reading what was just stored.
 template <typename Pixel>
-BEATWICK_INLINE void composeStore128(__m128i* out, __m128i s, __m128i k) {
+[[gnu::always_inline]] inline void composeStore128(__m128i* out, __m128i s, __m128i k) {
   __m128i m = sizeof(Pixel) == 2 ? _mm_cmpeq_epi16(s, k) : _mm_cmpeq_epi32(s, k);
   const int keyed = _mm_movemask_epi8(m);
   if (keyed == 0) return _mm_storeu_si128(out, s);
@@ -92,12 +91,12 @@ BEATWICK_INLINE void composeStore128(__m128i* out, __m128i s, __m128i k) {
 }
 
 template <typename Pixel>
-BEATWICK_INLINE __m128i splat128(Pixel v) {
+[[gnu::always_inline]] inline __m128i splat128(Pixel v) {
   return sizeof(Pixel) == 2 ? _mm_set1_epi16(static_cast<short>(v)) : _mm_set1_epi32(static_cast<int>(v));
 }
 
 template <typename Pixel>
-BEATWICK_INLINE void compose128(Pixel* dst, const Pixel* src, int n, Pixel key) {
+[[gnu::always_inline]] inline void compose128(Pixel* dst, const Pixel* src, int n, Pixel key) {
   constexpr int step = 16 / sizeof(Pixel);
   if (n < step) return composeScalar(dst, src, n, key);
   const __m128i k = splat128(key);
@@ -110,7 +109,7 @@ BEATWICK_INLINE void compose128(Pixel* dst, const Pixel* src, int n, Pixel key) 
 }
 
 template <typename Pixel>
-BEATWICK_INLINE void fill128(Pixel* dst, int n, Pixel value) {
+[[gnu::always_inline]] inline void fill128(Pixel* dst, int n, Pixel value) {
   constexpr int step = 16 / sizeof(Pixel);
   if (n < step) return fillScalar(dst, n, value);
   const __m128i v = splat128(value);
@@ -133,8 +132,8 @@ void fill32Sse2(uint32_t* dst, int n, uint32_t value) {
 }
 
 template <typename Pixel>
-BEATWICK_INLINE __attribute__((target("avx2"))) void compose256(Pixel* dst, const Pixel* src, int n,
-                                                                Pixel key) {
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) void compose256(Pixel* dst, const Pixel* src,
+                                                                              int n, Pixel key) {
   constexpr int step = 32 / sizeof(Pixel);
   if (n < step) {
     compose128(dst, src, n, key);
@@ -159,7 +158,7 @@ BEATWICK_INLINE __attribute__((target("avx2"))) void compose256(Pixel* dst, cons
 
 // Long runs (a whole surface is one run) store aligned, four vectors a turn.
 template <typename Pixel>
-BEATWICK_INLINE __attribute__((target("avx2"))) void fill256(Pixel* dst, int n, Pixel value) {
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) void fill256(Pixel* dst, int n, Pixel value) {
   constexpr int step = 32 / sizeof(Pixel);
   if (n < step) {
     fill128(dst, n, value);
@@ -200,8 +199,9 @@ __attribute__((target("avx2"))) void fill32Avx2(uint32_t* dst, int n, uint32_t v
 
 // One chunk's 16 destination bytes from the source row.
 template <typename Pixel>
-BEATWICK_INLINE __attribute__((target("ssse3"))) __m128i chunkPixels(const uint8_t* sourceRow, const Chunk& c,
-                                                                     const int32_t* columns) {
+[[gnu::always_inline]] inline __attribute__((target("ssse3"))) __m128i chunkPixels(const uint8_t* sourceRow,
+                                                                                   const Chunk& c,
+                                                                                   const int32_t* columns) {
   if (c.window < 0) {
     alignas(16) Pixel gathered[16 / sizeof(Pixel)];
     gather(gathered, sourceRow, columns + c.dest, 16 / sizeof(Pixel));
@@ -229,8 +229,10 @@ __attribute__((target("ssse3"))) void scaleRowSsse3(uint8_t* dst, const uint8_t*
 }
 
 template <typename Pixel>
-BEATWICK_INLINE __attribute__((target("ssse3"))) void scaleCompose(Pixel* dst, const uint8_t* sourceRow,
-                                                                   const ColumnMap& map, Pixel key) {
+[[gnu::always_inline]] inline __attribute__((target("ssse3"))) void scaleCompose(Pixel* dst,
+                                                                                 const uint8_t* sourceRow,
+                                                                                 const ColumnMap& map,
+                                                                                 Pixel key) {
   if (map.chunks.empty())
     return gatherComposeScalar(dst, sourceRow, map.columns.data(), static_cast<int>(map.columns.size()), key);
   const __m128i k = splat128(key);
@@ -256,8 +258,8 @@ __attribute__((target("ssse3"))) void scaleCompose32Ssse3(uint32_t* dst, const u
 // Pairs of chunks in the 256-bit registers: one shuffle makes 32
 // destination bytes; the chunks that pair with none take the 128-bit path.
 template <typename Pixel>
-BEATWICK_INLINE __attribute__((target("avx2"))) __m256i pairPixels(const uint8_t* sourceRow,
-                                                                   const ChunkPair& p) {
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) __m256i pairPixels(const uint8_t* sourceRow,
+                                                                                 const ChunkPair& p) {
   const __m128i* wa =
       reinterpret_cast<const __m128i*>(sourceRow + static_cast<std::ptrdiff_t>(p.windowA) * sizeof(Pixel));
   const __m128i* wb =
@@ -268,8 +270,9 @@ BEATWICK_INLINE __attribute__((target("avx2"))) __m256i pairPixels(const uint8_t
 }
 
 template <typename Pixel>
-BEATWICK_INLINE __attribute__((target("avx2"))) void scaleRowPairs(Pixel* dst, const uint8_t* sourceRow,
-                                                                   const ColumnMap& map) {
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) void scaleRowPairs(Pixel* dst,
+                                                                                 const uint8_t* sourceRow,
+                                                                                 const ColumnMap& map) {
   for (const ChunkPair& p : map.pairs)
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + p.dest), pairPixels<Pixel>(sourceRow, p));
   for (const Chunk& c : map.singles)
@@ -279,8 +282,10 @@ BEATWICK_INLINE __attribute__((target("avx2"))) void scaleRowPairs(Pixel* dst, c
 }
 
 template <typename Pixel>
-BEATWICK_INLINE __attribute__((target("avx2"))) void scaleComposePairs(Pixel* dst, const uint8_t* sourceRow,
-                                                                       const ColumnMap& map, Pixel key) {
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) void scaleComposePairs(Pixel* dst,
+                                                                                     const uint8_t* sourceRow,
+                                                                                     const ColumnMap& map,
+                                                                                     Pixel key) {
   const __m256i k = sizeof(Pixel) == 2 ? _mm256_set1_epi16(static_cast<short>(key))
                                        : _mm256_set1_epi32(static_cast<int>(key));
   for (const ChunkPair& p : map.pairs) {

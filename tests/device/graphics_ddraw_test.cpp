@@ -417,6 +417,16 @@ TEST(RowKernels, FastKernelsMatchThePortableOnes) {
     fast.compose32(a32.data(), src32.data(), n, 0);
     portable.compose32(b32.data(), src32.data(), n, 0);
     ASSERT_EQ(a32, b32);
+    std::vector<uint8_t> coverage(n);
+    for (auto& c : coverage) c = static_cast<uint8_t>(random() % 4 ? random() : (random() % 2) * 255);
+    for (auto& p : a32) p &= 0x00FFFFFF;
+    b32 = a32;
+    fast.blendCoverage16(a16.data(), coverage.data(), n, 0xF81F);
+    portable.blendCoverage16(b16.data(), coverage.data(), n, 0xF81F);
+    ASSERT_EQ(a16, b16);
+    fast.blendCoverage32(a32.data(), coverage.data(), n, 0x00FF8001);
+    portable.blendCoverage32(b32.data(), coverage.data(), n, 0x00FF8001);
+    ASSERT_EQ(a32, b32);
     fast.fill16(a16.data(), n - 1, 0x1234);
     portable.fill16(b16.data(), n - 1, 0x1234);
     ASSERT_EQ(a16, b16);

@@ -42,6 +42,36 @@ template <typename Pixel>
   }
 }
 
+uint32_t mixChannel(uint32_t fg, uint32_t bg, uint32_t coverage) {
+  return (fg * coverage + bg * (255 - coverage) + 127) / 255;
+}
+
+[[gnu::always_inline]] inline void blendCoverage16Scalar(uint16_t* dst, const uint8_t* coverage, int n,
+                                                         uint16_t fg) {
+  for (int i = 0; i < n; ++i) {
+    const uint32_t c = coverage[i], d = dst[i];
+    dst[i] = static_cast<uint16_t>((mixChannel(fg >> 11, d >> 11, c) << 11) |
+                                   (mixChannel((fg >> 5) & 0x3F, (d >> 5) & 0x3F, c) << 5) |
+                                   mixChannel(fg & 0x1F, d & 0x1F, c));
+  }
+}
+
+[[gnu::always_inline]] inline void blendCoverage32Scalar(uint32_t* dst, const uint8_t* coverage, int n,
+                                                         uint32_t fg) {
+  for (int i = 0; i < n; ++i) {
+    const uint32_t c = coverage[i], d = dst[i];
+    dst[i] = (mixChannel((fg >> 16) & 0xFF, (d >> 16) & 0xFF, c) << 16) |
+             (mixChannel((fg >> 8) & 0xFF, (d >> 8) & 0xFF, c) << 8) | mixChannel(fg & 0xFF, d & 0xFF, c);
+  }
+}
+
+void blendCoverage16Portable(uint16_t* dst, const uint8_t* coverage, int n, uint16_t fg) {
+  blendCoverage16Scalar(dst, coverage, n, fg);
+}
+void blendCoverage32Portable(uint32_t* dst, const uint8_t* coverage, int n, uint32_t fg) {
+  blendCoverage32Scalar(dst, coverage, n, fg);
+}
+
 void compose16Portable(uint16_t* dst, const uint16_t* src, int n, uint16_t key) {
   composeScalar(dst, src, n, key);
 }
@@ -325,11 +355,71 @@ __attribute__((target("avx2"))) void scaleCompose32Avx2(uint32_t* dst, const uin
   scaleComposePairs(dst, sourceRow, map, key);
 }
 
+// x / 255 for 16-bit x up to 65152: ((x + 1) + ((x + 1) >> 8)) >> 8, exact.
+[[gnu::always_inline]] inline __m128i divide255(__m128i x) {
+  const __m128i y = _mm_add_epi16(x, _mm_set1_epi16(1));
+  return _mm_srli_epi16(_mm_add_epi16(y, _mm_srli_epi16(y, 8)), 8);
+}
+
+// fg × c + d × (255 − c) + 127, over 255, in 16-bit lanes.
+[[gnu::always_inline]] inline __m128i mix128(__m128i fg, __m128i d, __m128i c) {
+  const __m128i inverse = _mm_sub_epi16(_mm_set1_epi16(255), c);
+  __m128i x = _mm_add_epi16(_mm_mullo_epi16(fg, c), _mm_mullo_epi16(d, inverse));
+  return divide255(_mm_add_epi16(x, _mm_set1_epi16(127)));
+}
+
+void blendCoverage16Sse2(uint16_t* dst, const uint8_t* coverage, int n, uint16_t fg) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i r = _mm_set1_epi16(static_cast<short>(fg >> 11));
+  const __m128i g = _mm_set1_epi16(static_cast<short>((fg >> 5) & 0x3F));
+  const __m128i b = _mm_set1_epi16(static_cast<short>(fg & 0x1F));
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m128i c =
+        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(coverage + i)), zero);
+    auto* out = reinterpret_cast<__m128i*>(dst + i);
+    const __m128i d = _mm_loadu_si128(out);
+    const __m128i dr = _mm_srli_epi16(d, 11);
+    const __m128i dg = _mm_and_si128(_mm_srli_epi16(d, 5), _mm_set1_epi16(0x3F));
+    const __m128i db = _mm_and_si128(d, _mm_set1_epi16(0x1F));
+    __m128i result = _mm_slli_epi16(mix128(r, dr, c), 11);
+    result = _mm_or_si128(result, _mm_slli_epi16(mix128(g, dg, c), 5));
+    _mm_storeu_si128(out, _mm_or_si128(result, mix128(b, db, c)));
+  }
+  blendCoverage16Scalar(dst + i, coverage + i, n - i, fg);
+}
+
+void blendCoverage32Sse2(uint32_t* dst, const uint8_t* coverage, int n, uint32_t fg) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i colour = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(fg & 0x00FFFFFF)), zero);
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    uint32_t four;
+    std::memcpy(&four, coverage + i, 4);
+    __m128i c = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(four)), zero);  // c0 c1 c2 c3
+    c = _mm_unpacklo_epi16(c, c);                                                    // c0 c0 c1 c1 ...
+    const __m128i low = _mm_unpacklo_epi32(c, c), high = _mm_unpackhi_epi32(c, c);   // each c four times
+    auto* out = reinterpret_cast<__m128i*>(dst + i);
+    const __m128i d = _mm_loadu_si128(out);
+    __m128i mixed = _mm_packus_epi16(mix128(colour, _mm_unpacklo_epi8(d, zero), low),
+                                     mix128(colour, _mm_unpackhi_epi8(d, zero), high));
+    _mm_storeu_si128(out, _mm_and_si128(mixed, _mm_set1_epi32(0x00FFFFFF)));
+  }
+  blendCoverage32Scalar(dst + i, coverage + i, n - i, fg);
+}
+
 #endif
 
-const RowKernels kPortable{"portable",       compose16Portable,      compose32Portable,
-                           scaleRowPortable, scaleCompose16Portable, scaleCompose32Portable,
-                           fill16Portable,   fill32Portable};
+const RowKernels kPortable{"portable",
+                           compose16Portable,
+                           compose32Portable,
+                           scaleRowPortable,
+                           scaleCompose16Portable,
+                           scaleCompose32Portable,
+                           blendCoverage16Portable,
+                           blendCoverage32Portable,
+                           fill16Portable,
+                           fill32Portable};
 
 RowKernels choose() {
 #ifdef BEATWICK_X86
@@ -340,6 +430,8 @@ RowKernels choose() {
   k.compose32 = compose32Sse2;
   k.fill16 = fill16Sse2;
   k.fill32 = fill32Sse2;
+  k.blendCoverage16 = blendCoverage16Sse2;
+  k.blendCoverage32 = blendCoverage32Sse2;
   if (__builtin_cpu_supports("ssse3")) {
     k.name = "ssse3";
     k.scaleRow = scaleRowSsse3;

@@ -53,6 +53,10 @@ struct RowKernels {
   // The same, leaving out source pixels equal to the key.
   void (*scaleCompose16)(uint16_t* dst, const uint8_t* sourceRow, const ColumnMap& map, uint16_t key);
   void (*scaleCompose32)(uint32_t* dst, const uint8_t* sourceRow, const ColumnMap& map, uint32_t key);
+  // Anti-aliased glyph coverage: dst[i] becomes fg × c + dst[i] × (255 − c),
+  // divided by 255 and rounded, per channel (c = coverage[i]).
+  void (*blendCoverage16)(uint16_t* dst, const uint8_t* coverage, int n, uint16_t fg);
+  void (*blendCoverage32)(uint32_t* dst, const uint8_t* coverage, int n, uint32_t fg);
   // dst[i] = value for n pixels, with ordinary (cached) stores.
   void (*fill16)(uint16_t* dst, int n, uint16_t value);
   void (*fill32)(uint32_t* dst, int n, uint32_t value);

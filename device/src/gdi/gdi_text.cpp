@@ -7,6 +7,7 @@
 
 #include "core/trace.h"
 #include "ddraw/pixel_format.h"
+#include "ddraw/row_kernels.h"
 #include "gdi/gdi_objects.h"
 
 using namespace device;
@@ -26,36 +27,24 @@ std::string textOf(LPCWSTR text, UINT count) {
   return utf8(part.c_str());
 }
 
-uint32_t mixChannel(uint32_t fg, uint32_t bg, uint32_t coverage) {
-  return (fg * coverage + bg * (255 - coverage) + 127) / 255;
-}
-
-uint32_t blendGlyph(uint32_t dest, uint32_t fg, uint32_t coverage, int bpp) {
-  if (bpp == 32) {
-    return (mixChannel((fg >> 16) & 0xFF, (dest >> 16) & 0xFF, coverage) << 16) |
-           (mixChannel((fg >> 8) & 0xFF, (dest >> 8) & 0xFF, coverage) << 8) |
-           mixChannel(fg & 0xFF, dest & 0xFF, coverage);
-  }
-  return (mixChannel((fg >> 11) & 0x1F, (dest >> 11) & 0x1F, coverage) << 11) |
-         (mixChannel((fg >> 5) & 0x3F, (dest >> 5) & 0x3F, coverage) << 5) |
-         mixChannel(fg & 0x1F, dest & 0x1F, coverage);
-}
-
 // Glyph coverage into the rows x0..x1, y0..y1 of the view (already
-// clipped), run by run. The blend is exact at 0 and 255, so it needs no
-// branch per pixel.
+// clipped), run by run.
 template <typename Pixel>
 void blendRows(const PixelView& view, const text::Coverage& c, int64_t left, int64_t top, int64_t x0,
                int64_t x1, int64_t y0, int64_t y1, uint32_t fg) {
-  const int bpp = sizeof(Pixel) * 8;
+  const gfx::RowKernels& k = gfx::rowKernels();
   for (int64_t y = y0; y < y1; ++y) {
     const size_t cy = static_cast<size_t>(y - top);
     const uint8_t* coverage = c.alpha.data() + cy * c.width;
     auto* row = reinterpret_cast<Pixel*>(gfx::pixelAddress(view, 0, static_cast<int>(y)));
     for (uint32_t r = c.rowRuns[cy]; r < c.rowRuns[cy + 1]; ++r) {
       const int64_t begin = std::max(x0, left + c.runs[r].begin), end = std::min(x1, left + c.runs[r].end);
-      for (int64_t x = begin; x < end; ++x)
-        row[x] = static_cast<Pixel>(blendGlyph(row[x], fg, coverage[x - left], bpp));
+      if (begin >= end) continue;
+      const int n = static_cast<int>(end - begin);
+      if constexpr (sizeof(Pixel) == 4)
+        k.blendCoverage32(row + begin, coverage + (begin - left), n, fg);
+      else
+        k.blendCoverage16(row + begin, coverage + (begin - left), n, static_cast<uint16_t>(fg));
     }
   }
 }

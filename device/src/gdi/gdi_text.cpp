@@ -28,24 +28,26 @@ std::string textOf(LPCWSTR text, UINT count) {
 }
 
 // Glyph coverage into the rows x0..x1, y0..y1 of the view (already
-// clipped), run by run.
+// clipped): each row from its first covered pixel to its last, in one go,
+// since the blend leaves uncovered pixels exactly as they are.
 template <typename Pixel>
 void blendRows(const PixelView& view, const text::Coverage& c, int64_t left, int64_t top, int64_t x0,
                int64_t x1, int64_t y0, int64_t y1, uint32_t fg) {
   const gfx::RowKernels& k = gfx::rowKernels();
   for (int64_t y = y0; y < y1; ++y) {
     const size_t cy = static_cast<size_t>(y - top);
-    const uint8_t* coverage = c.alpha.data() + cy * c.width;
-    auto* row = reinterpret_cast<Pixel*>(gfx::pixelAddress(view, 0, static_cast<int>(y)));
-    for (uint32_t r = c.rowRuns[cy]; r < c.rowRuns[cy + 1]; ++r) {
-      const int64_t begin = std::max(x0, left + c.runs[r].begin), end = std::min(x1, left + c.runs[r].end);
-      if (begin >= end) continue;
-      const int n = static_cast<int>(end - begin);
-      if constexpr (sizeof(Pixel) == 4)
-        k.blendCoverage32(row + begin, coverage + (begin - left), n, fg);
-      else
-        k.blendCoverage16(row + begin, coverage + (begin - left), n, static_cast<uint16_t>(fg));
-    }
+    const uint32_t first = c.rowRuns[cy], last = c.rowRuns[cy + 1];
+    if (first == last) continue;
+    const int64_t begin = std::max(x0, left + c.runs[first].begin),
+                  end = std::min(x1, left + c.runs[last - 1].end);
+    if (begin >= end) continue;
+    const uint8_t* coverage = c.alpha.data() + cy * c.width + (begin - left);
+    auto* row = reinterpret_cast<Pixel*>(gfx::pixelAddress(view, 0, static_cast<int>(y))) + begin;
+    const int n = static_cast<int>(end - begin);
+    if constexpr (sizeof(Pixel) == 4)
+      k.blendCoverage32(row, coverage, n, fg);
+    else
+      k.blendCoverage16(row, coverage, n, static_cast<uint16_t>(fg));
   }
 }
 

@@ -130,12 +130,15 @@ template <typename Pixel>
   constexpr int step = 16 / sizeof(Pixel);
   if (n < step) return composeScalar(dst, src, n, key);
   const __m128i k = splat128(key);
-  // The last step starts at n - step, overlapping the one before it.
-  for (int i = 0; i < n; i = i + step < n && i + 2 * step > n ? n - step : i + step) {
+  // The tail first, as one step ending at n that overlaps the last full one
+  // (composing twice gives the same pixels): no load then reads bytes that a
+  // store still in flight half covers, which would stall.
+  if (n % step)
+    composeStore128<Pixel>(reinterpret_cast<__m128i*>(dst + n - step),
+                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + n - step)), k);
+  for (int i = 0; i + step <= n; i += step)
     composeStore128<Pixel>(reinterpret_cast<__m128i*>(dst + i),
                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)), k);
-    if (i == n - step) break;
-  }
 }
 
 template <typename Pixel>
@@ -162,6 +165,20 @@ void fill32Sse2(uint32_t* dst, int n, uint32_t value) {
 }
 
 template <typename Pixel>
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) void composeStore256(Pixel* dst,
+                                                                                   const Pixel* src,
+                                                                                   __m256i k) {
+  __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
+  __m256i m = sizeof(Pixel) == 2 ? _mm256_cmpeq_epi16(s, k) : _mm256_cmpeq_epi32(s, k);
+  const uint32_t keyed = static_cast<uint32_t>(_mm256_movemask_epi8(m));
+  auto* out = reinterpret_cast<__m256i*>(dst);
+  if (keyed == 0)
+    _mm256_storeu_si256(out, s);
+  else if (keyed != 0xFFFFFFFFu)
+    _mm256_storeu_si256(out, _mm256_blendv_epi8(s, _mm256_loadu_si256(out), m));
+}
+
+template <typename Pixel>
 [[gnu::always_inline]] inline __attribute__((target("avx2"))) void compose256(Pixel* dst, const Pixel* src,
                                                                               int n, Pixel key) {
   constexpr int step = 32 / sizeof(Pixel);
@@ -170,18 +187,9 @@ template <typename Pixel>
   } else {
     const __m256i k = sizeof(Pixel) == 2 ? _mm256_set1_epi16(static_cast<short>(key))
                                          : _mm256_set1_epi32(static_cast<int>(key));
-    // The last step starts at n - step, overlapping the one before it.
-    for (int i = 0; i < n; i = i + step < n && i + 2 * step > n ? n - step : i + step) {
-      __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
-      __m256i m = sizeof(Pixel) == 2 ? _mm256_cmpeq_epi16(s, k) : _mm256_cmpeq_epi32(s, k);
-      const uint32_t keyed = static_cast<uint32_t>(_mm256_movemask_epi8(m));
-      auto* out = reinterpret_cast<__m256i*>(dst + i);
-      if (keyed == 0)
-        _mm256_storeu_si256(out, s);
-      else if (keyed != 0xFFFFFFFFu)
-        _mm256_storeu_si256(out, _mm256_blendv_epi8(s, _mm256_loadu_si256(out), m));
-      if (i == n - step) break;
-    }
+    // The tail first, as in compose128.
+    if (n % step) composeStore256(dst + n - step, src + n - step, k);
+    for (int i = 0; i + step <= n; i += step) composeStore256(dst + i, src + i, k);
   }
   _mm256_zeroupper();
 }
@@ -267,12 +275,14 @@ template <typename Pixel>
     return gatherComposeScalar(dst, sourceRow, map.columns.data(), static_cast<int>(map.columns.size()), key);
   const __m128i k = splat128(key);
   const int32_t* columns = map.columns.data();
-  for (const Chunk& c : map.chunks) {
-    auto* out = reinterpret_cast<__m128i*>(dst + c.dest);
-    __m128i sp = chunkPixels<Pixel>(sourceRow, c, columns);
-    __m128i m = sizeof(Pixel) == 2 ? _mm_cmpeq_epi16(sp, k) : _mm_cmpeq_epi32(sp, k);
-    _mm_storeu_si128(out, _mm_or_si128(_mm_and_si128(m, _mm_loadu_si128(out)), _mm_andnot_si128(m, sp)));
-  }
+  // The last chunk first: it overlaps the one before it, and reading what a
+  // store still in flight half covers would stall.
+  const size_t count = map.chunks.size();
+  composeStore128<Pixel>(reinterpret_cast<__m128i*>(dst + map.chunks[count - 1].dest),
+                         chunkPixels<Pixel>(sourceRow, map.chunks[count - 1], columns), k);
+  for (size_t i = 0; i + 1 < count; ++i)
+    composeStore128<Pixel>(reinterpret_cast<__m128i*>(dst + map.chunks[i].dest),
+                           chunkPixels<Pixel>(sourceRow, map.chunks[i], columns), k);
 }
 
 __attribute__((target("ssse3"))) void scaleCompose16Ssse3(uint16_t* dst, const uint8_t* sourceRow,
@@ -318,18 +328,20 @@ template <typename Pixel>
                                                                                      Pixel key) {
   const __m256i k = sizeof(Pixel) == 2 ? _mm256_set1_epi16(static_cast<short>(key))
                                        : _mm256_set1_epi32(static_cast<int>(key));
-  for (const ChunkPair& p : map.pairs) {
-    auto* out = reinterpret_cast<__m256i*>(dst + p.dest);
-    __m256i sp = pairPixels<Pixel>(sourceRow, p);
-    __m256i m = sizeof(Pixel) == 2 ? _mm256_cmpeq_epi16(sp, k) : _mm256_cmpeq_epi32(sp, k);
-    _mm256_storeu_si256(out, _mm256_blendv_epi8(sp, _mm256_loadu_si256(out), m));
-  }
+  // The singles first: the row's last chunk overlaps the pair before it, and
+  // reading what a store still in flight half covers would stall.
   const __m128i k128 = _mm256_castsi256_si128(k);
   for (const Chunk& c : map.singles) {
     auto* out = reinterpret_cast<__m128i*>(dst + c.dest);
     __m128i sp = chunkPixels<Pixel>(sourceRow, c, map.columns.data());
     __m128i m = sizeof(Pixel) == 2 ? _mm_cmpeq_epi16(sp, k128) : _mm_cmpeq_epi32(sp, k128);
     _mm_storeu_si128(out, _mm_blendv_epi8(sp, _mm_loadu_si128(out), m));
+  }
+  for (const ChunkPair& p : map.pairs) {
+    auto* out = reinterpret_cast<__m256i*>(dst + p.dest);
+    __m256i sp = pairPixels<Pixel>(sourceRow, p);
+    __m256i m = sizeof(Pixel) == 2 ? _mm256_cmpeq_epi16(sp, k) : _mm256_cmpeq_epi32(sp, k);
+    _mm256_storeu_si256(out, _mm256_blendv_epi8(sp, _mm256_loadu_si256(out), m));
   }
   _mm256_zeroupper();
 }

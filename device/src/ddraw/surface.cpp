@@ -23,7 +23,7 @@ namespace {
 constexpr int kMaxSide = 16384;
 
 struct Live {
-  std::unordered_set<const IDirectDrawSurface*> surfaces;
+  std::unordered_set<IDirectDrawSurface*> surfaces;
   const Surface* primary = nullptr;
   int nextId = 1;
 };

@@ -200,7 +200,7 @@ HGDIOBJ GetStockObject(int object) {
     b->stock = true;
     return enlist(b);
   }();
-  HGDIOBJ result = object == BLACK_BRUSH ? black : nullptr;
+  HGDIOBJ result = object == BLACK_BRUSH && !fault("GetStockObject") ? black : nullptr;
   if (tracing()) traceCall("GetStockObject", std::to_string(object), traceResult(result));
   return result;
 }

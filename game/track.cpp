@@ -19,10 +19,16 @@ namespace {
 constexpr int32_t kFlashIdle = 400;
 
 // Formats a path into out[MAX_PATH]; an empty path when it would not fit, so
-// that a cut path never names another file.
+// that a cut path never names another file. One character of spare room
+// tells a path of exactly MAX_PATH - 1 characters from a cut one.
 template <typename... Arguments>
 void formatPath(wchar_t (&out)[MAX_PATH], const wchar_t* format, Arguments... arguments) {
-  if (wsprintfW(out, format, arguments...) >= MAX_PATH - 1) out[0] = L'\0';
+  wchar_t formatted[MAX_PATH + 1];
+  if (wsprintfW(formatted, format, arguments...) > MAX_PATH - 1) {
+    out[0] = L'\0';
+    return;
+  }
+  std::wcscpy(out, formatted);
 }
 
 // Appends a note for every event whose letter makes one, in file order.

@@ -55,17 +55,24 @@ TEST(Track, MissingChartPlaysTheMusicAlone) {
   EXPECT_NE(game.music, nullptr);
 }
 
-TEST(Track, PathTooLongForItsBufferOpensNothing) {
-  PlayFixture fixture(480, 800);
-  // The stem "<folder>/\\tracks\\<name>" fits in 260 characters, the chart
-  // path after it does not: cut at 259 it would name "<name>.t".
-  const size_t folderLength = fixture.app().wstring().size() + std::wstring(L"/\\tracks\\").size();
-  const std::string name(257 - folderLength, 'n');
-  std::ofstream(fixture.app() / "tracks" / (name + ".t")) << "L 100\n";
-  gStage->releaseMenuImages();
-  gStage->loadPlayImages();
-  ASSERT_TRUE(fixture.game().loadTrack(std::wstring(name.begin(), name.end()).c_str()));
-  EXPECT_TRUE(fixture.game().notes.empty());
+TEST(Track, ChartPathFillsItsBufferOrOpensNothing) {
+  struct Case {
+    size_t pathLength;  // of "<folder>/\\tracks\\<name>.txt"
+    bool read;
+  };
+  for (Case c : {Case{259, true}, Case{260, false}, Case{261, false}}) {
+    SCOPED_TRACE("chart path of " + std::to_string(c.pathLength));
+    PlayFixture fixture(480, 800);
+    const size_t folderLength = fixture.app().wstring().size() + std::wstring(L"/\\tracks\\").size();
+    const std::string name(c.pathLength - 4 - folderLength, 'n');
+    const std::string chart = name + ".txt";
+    // Cut to the buffer's 259 characters, a longer path would name this file.
+    std::ofstream(fixture.app() / "tracks" / (chart.substr(0, 259 - folderLength))) << "L 100\n";
+    gStage->releaseMenuImages();
+    gStage->loadPlayImages();
+    ASSERT_TRUE(fixture.game().loadTrack(std::wstring(name.begin(), name.end()).c_str()));
+    EXPECT_EQ(fixture.ticks(), c.read ? std::vector<int>{100} : std::vector<int>{});
+  }
 }
 
 TEST(Track, ChartOutOfOrderShowsTheErrorAndDestroysTheWindow) {

@@ -41,11 +41,12 @@ void IncreaseDay(SYSTEMTIME* date) {
 void IncreaseDay(SYSTEMTIME* date, int days) {
   // The wrap is measured with the starting month and happens at most once, so
   // the result is a real date only for 0 <= days < that month's length. The
-  // sums are taken in 64 bits so that any `days` is defined arithmetic.
+  // sums are taken in 64 bits so that any `days` is defined arithmetic; the new
+  // day is compared as the 16-bit field it becomes.
   const int64_t length = MonthDays(date->wMonth, date->wYear);
-  const int64_t day = (static_cast<int64_t>(date->wDay) - 1 + days) % length + 1;
-  if (day < date->wDay) nextMonth(date);
-  date->wDay = static_cast<WORD>(day);
+  const WORD oldDay = date->wDay;
+  date->wDay = static_cast<WORD>((static_cast<int64_t>(oldDay) - 1 + days) % length + 1);
+  if (date->wDay < oldDay) nextMonth(date);
   date->wDayOfWeek = static_cast<WORD>((static_cast<int64_t>(date->wDayOfWeek) + days) % 7);
 }
 

@@ -119,11 +119,19 @@ TEST(Calendar, IncreaseDayOutsideItsBoundsStaysDefined) {
       EXPECT_EQ(t.wMilliseconds, 16) << days;
     }
   }
-  SYSTEMTIME t = date(2009, 3, 5, 4);
-  IncreaseDay(&t, -1);  // the formula's answer: day 4, "smaller", so a month on
-  EXPECT_EQ(t.wMonth, 4);
-  EXPECT_EQ(t.wDay, 4);
-  EXPECT_EQ(t.wDayOfWeek, 3);
+  // The formula's answers, the new day compared as the 16-bit field it becomes.
+  const Step steps[] = {
+      // day 4, smaller than 5, so a month on
+      {date(2009, 3, 5, 4), -1, 2009, 4, 4, 3},
+      // day -2 is stored as 65534, not smaller than 3: the month stays
+      {date(2009, 3, 3, 4), -5, 2009, 3, 65534, 65535},
+  };
+  for (const Step& s : steps) {
+    SYSTEMTIME t = s.from;
+    IncreaseDay(&t, s.days);
+    SCOPED_TRACE(testing::Message() << s.from.wMonth << "-" << s.from.wDay << " + " << s.days);
+    expectDate(t, s.year, s.month, s.day, s.dayOfWeek);
+  }
 }
 
 TEST(Calendar, IncreaseDayWrapsTheYearFieldAt16Bits) {

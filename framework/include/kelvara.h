@@ -176,7 +176,7 @@ class DSSound {
   KELVARA_API DSSound(const wchar_t* file, HWND window, int message);
   KELVARA_API ~DSSound();
   KELVARA_API DSSound& operator=(const DSSound& other) {
-    wmemcpy(path, other.path, MAX_PATH);
+    if (this != &other) wmemcpy(path, other.path, MAX_PATH);
     return *this;
   }
   // True only when the graph's Run returned exactly S_OK.
@@ -208,7 +208,7 @@ class Sound {
   KELVARA_API explicit Sound(const wchar_t* file);
   KELVARA_API ~Sound();
   KELVARA_API Sound& operator=(const Sound& other) {
-    wmemcpy(path, other.path, MAX_PATH);
+    if (this != &other) wmemcpy(path, other.path, MAX_PATH);
     return *this;
   }
   // Starts the sound and returns at once; silent when it cannot be played.

@@ -32,7 +32,7 @@ void Display(double number) {
   char narrow[kNumberText];
   snprintf(narrow, sizeof narrow, "%f", number);
   wchar_t text[kNumberText] = {};
-  if (mbstowcs(text, narrow, kNumberText - 1) == static_cast<size_t>(-1)) text[0] = L'\0';
+  if (mbstowcs(text, narrow, kNumberText) == static_cast<size_t>(-1)) text[0] = L'\0';
   showNotification(text);
 }
 

@@ -67,6 +67,8 @@ class Game {
   void judgeTouch(int x, int y);
   // The Playing branch of runFrame: advance, remove, draw the playfield.
   void drawPlayfield(uint32_t dt);
+  // animClock while no hit flash shows, in Playing.
+  static constexpr int32_t kFlashIdle = 400;
   // End of the gameplay block.
 
   Logger* logger = nullptr;

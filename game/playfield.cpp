@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int32_t kFlashIdle = 400;
 constexpr int32_t kFlashFrameMs = 80;
 
 // The flash image for a hit kind on a millisecond of even or odd parity.

@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr int32_t kFlashIdle = 400;
-
 // Formats a path into out[MAX_PATH]; an empty path when it would not fit, so
 // that a cut path never names another file. One character of spare room
 // tells a path of exactly MAX_PATH - 1 characters from a cut one.

@@ -135,7 +135,8 @@ struct IDirectDraw : IUnknown {
   ~IDirectDraw() override = default;
 };
 
-// A surface. Blits, Lock and GetDC on a lost surface (as destination or
+// A surface. Whatever changes the primary surface (a blit onto it, Unlock,
+// ReleaseDC) is presented at once. Blits, Lock and GetDC on a lost surface (as destination or
 // source) return DDERR_SURFACELOST until Restore. A surface whose DC is out
 // or that is locked refuses blits, Lock and GetDC with DDERR_SURFACEBUSY.
 struct IDirectDrawSurface : IUnknown {
@@ -160,8 +161,9 @@ struct IDirectDrawSurface : IUnknown {
   // A GDI context drawing into the surface, until ReleaseDC.
   virtual HRESULT GetDC(HDC* dc) = 0;
   virtual HRESULT ReleaseDC(HDC dc) = 0;
-  // `rect` must be null (the whole surface). Fills lpSurface, lPitch, the
-  // size and the pixel format; until Unlock.
+  // A null `rect` is the whole surface; otherwise lpSurface points at the
+  // rectangle's top-left pixel (DDERR_INVALIDRECT outside the surface). Fills
+  // lpSurface, lPitch, the size and the pixel format; until Unlock.
   virtual HRESULT Lock(RECT* rect, DDSURFACEDESC* description, DWORD flags, HANDLE event) = 0;
   virtual HRESULT Unlock(RECT* rect) = 0;
   // dwWidth, dwHeight, lPitch, the caps and the pixel format.

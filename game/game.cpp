@@ -52,8 +52,11 @@ bool inPauseZone(int x, int y, int width, int height, int scale) {
 }
 
 Game::Game(HWND window) {
+  // One reading of the program's folder serves the log and the intro music.
+  wchar_t dir[MAX_PATH] = {};
+  getAppDir(dir);
   wchar_t path[MAX_PATH];
-  formatAppPath(path, L"%s\\log.txt");
+  formatPath(path, L"%s\\log.txt", dir);
   logger = new (std::nothrow) Logger(path);
   if (logger) logger->log(L"Initialization\n");
   CoInitializeEx(nullptr, COINIT_MULTITHREADED);
@@ -64,7 +67,7 @@ Game::Game(HWND window) {
   // Without a display no image may be made; the entry then ends the program.
   if (displayReady) {
     gStage->loadMenuImages();
-    formatAppPath(path, L"%s\\tracks\\intro.aac");
+    formatPath(path, L"%s\\tracks\\intro.aac", dir);
     // The graph is module-wide and outlives the object: the intro plays on
     // until the next DSSound replaces it.
     DSSound intro(path, gStage->hwnd, kMusicMessage);

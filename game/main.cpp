@@ -138,9 +138,11 @@ bool createMainWindow(HINSTANCE instance) {
     return false;
   }
   if (registerWindowClass(instance, kAppName) == 0) return false;
-  gMainWindow =
-      CreateWindowExW(0, kAppName, kAppName, WS_POPUP | WS_VISIBLE, 0, 0, GetSystemMetrics(SM_CXSCREEN),
-                      GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr, instance, nullptr);
+  // Width before height: the order in which arguments are evaluated is not fixed.
+  const int width = GetSystemMetrics(SM_CXSCREEN);
+  const int height = GetSystemMetrics(SM_CYSCREEN);
+  gMainWindow = CreateWindowExW(0, kAppName, kAppName, WS_POPUP | WS_VISIBLE, 0, 0, width, height, nullptr,
+                                nullptr, instance, nullptr);
   if (!gMainWindow) return false;
   SetFocus(gMainWindow);
   return true;

@@ -94,19 +94,12 @@ bool formatPath(wchar_t* out, const wchar_t* pattern, const wchar_t* dir) {
   return true;
 }
 
-bool formatAppPath(wchar_t* out, const wchar_t* pattern) {
-  wchar_t dir[MAX_PATH] = {};
-  getAppDir(dir);
-  return formatPath(out, pattern, dir);
-}
-
 Stage::Stage(HWND window, Game* owner)
-    : hwnd(window),
-      game(owner),
-      width(GetSystemMetrics(SM_CXSCREEN)),
-      height(GetSystemMetrics(SM_CYSCREEN)),
-      scale(stageGeometry(width, height).scale),
-      yOffset(stageGeometry(width, height).yOffset) {}
+    : hwnd(window), game(owner), width(GetSystemMetrics(SM_CXSCREEN)), height(GetSystemMetrics(SM_CYSCREEN)) {
+  const StageGeometry geometry = stageGeometry(width, height);
+  scale = geometry.scale;
+  yOffset = geometry.yOffset;
+}
 
 void Stage::loadMenuImages() {
   loadSet(*this, kMenuSet);

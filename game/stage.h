@@ -68,7 +68,5 @@ class Stage {
 // Formats `pattern`, whose one "%s" takes `dir`, into out[MAX_PATH]. False,
 // with out empty, when the path would not fit.
 bool formatPath(wchar_t* out, const wchar_t* pattern, const wchar_t* dir);
-// The same with the program's folder (getAppDir).
-bool formatAppPath(wchar_t* out, const wchar_t* pattern);
 // True when every path the game builds from the program's folder fits.
 bool appPathsFit();

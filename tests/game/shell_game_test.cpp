@@ -216,6 +216,11 @@ TEST_F(ShellGame, ConstructionAndTeardownRunInOrder) {
     ASSERT_LT(found, calls.size()) << step << " missing or out of order";
     at = found + 1;
   }
+  // The folder is read once for the log and the intro and once by the menu set.
+  const size_t intro = indexOf(calls, "intro.aac");
+  int folderReads = 0;
+  for (size_t i = 0; i < intro; ++i) folderReads += calls[i].find("GetModuleFileNameW(") != std::string::npos;
+  EXPECT_EQ(folderReads, 2);
 }
 
 TEST_F(ShellGame, ImageSetsSwapInLoadOrderAndLeaveNothingBehind) {
@@ -406,6 +411,12 @@ TEST_F(ShellGame, WindowClassAndWindowAsTheEntryMakesThem) {
   EXPECT_NE(classes[0].find("\"Beatwick\""), std::string::npos) << classes[0];
   const auto windows = testing_api::traceCalls("CreateWindowExW(");
   ASSERT_EQ(windows.size(), 1u);
+  // Width is read before height.
+  const std::vector<std::string> calls = testing_api::traceCalls();
+  const size_t created = indexOf(calls, "CreateWindowExW(");
+  ASSERT_GE(created, 2u);
+  EXPECT_NE(calls[created - 2].find("GetSystemMetrics(0)"), std::string::npos) << calls[created - 2];
+  EXPECT_NE(calls[created - 1].find("GetSystemMetrics(1)"), std::string::npos) << calls[created - 1];
   EXPECT_NE(windows[0].find("\"Beatwick\", \"Beatwick\", dwStyle=0x90000000, 0, 0, 480, 800"),
             std::string::npos)
       << windows[0];

@@ -96,10 +96,10 @@ int DirectDrawInit(HWND window) {
     if (second != DD_OK) return fail(primaryFailureText(second));
   }
 
+  // The same record: its caps stay, but without DDSD_CAPS none are requested.
   description.dwFlags = DDSD_HEIGHT | DDSD_WIDTH;
-  description.dwHeight = mode.dwHeight;
-  description.dwWidth = mode.dwWidth;
-  description.ddsCaps.dwCaps = 0;
+  description.dwHeight = static_cast<DWORD>(gScreenHeight);
+  description.dwWidth = static_cast<DWORD>(gScreenWidth);
   if (gDirectDraw->CreateSurface(&description, &gBackBuffer, nullptr) != DD_OK)
     return fail(L"CreateSurface for Back Buffer failed!");
 

@@ -37,7 +37,7 @@ TEST(Display, SetUpCallsAndTheirArguments) {
   EXPECT_THAT(setUp[1], HasSubstr("SetCooperativeLevel(dwFlags=0x0)"));
   EXPECT_THAT(setUp[2], HasSubstr("GetDisplayMode(dwWidth=240, dwHeight=320)"));
   EXPECT_THAT(setUp[3], HasSubstr("CreateSurface(dwFlags=0x1, dwCaps=0x40)"));
-  EXPECT_THAT(setUp[4], HasSubstr("CreateSurface(dwFlags=0x6, dwCaps=0x0, dwWidth=240, dwHeight=320)"));
+  EXPECT_THAT(setUp[4], HasSubstr("CreateSurface(dwFlags=0x6, dwCaps=0x40, dwWidth=240, dwHeight=320)"));
   EXPECT_THAT(setUp[5], HasSubstr("Restore(surface=primary)"));
   // The back buffer's key is its own value for magenta: 0xF81F in RGB565.
   EXPECT_THAT(setUp[6], HasSubstr("flags=0x8, key=0xF81F)"));

@@ -23,13 +23,14 @@ HRESULT lockWhole(IDirectDrawSurface* surface, DDSURFACEDESC& description) {
   return result;
 }
 
-// The top-left pixel's raw value. Only the pixel's own bytes are read, so a
-// 16-bit surface one pixel wide is not read past its end.
+// The top-left pixel's raw value: the first 32-bit word, cut to the low
+// dwRGBBitCount bits when there are fewer. Only the pixel's own bytes are
+// read, so a 16-bit surface one pixel wide is not read past its end.
 DWORD topLeftValue(const DDSURFACEDESC& description) {
+  if (!description.lpSurface) return kUnknownPixel;
   DWORD bits = description.ddpfPixelFormat.dwRGBBitCount;
-  if (bits == 0 || bits > 32 || !description.lpSurface) return kUnknownPixel;
   DWORD value = 0;
-  std::memcpy(&value, description.lpSurface, (bits + 7) / 8);
+  std::memcpy(&value, description.lpSurface, bits >= 32 ? sizeof value : (bits + 7) / 8);
   if (bits < 32) value &= (DWORD{1} << bits) - 1;
   return value;
 }

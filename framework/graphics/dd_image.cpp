@@ -18,7 +18,9 @@ constexpr int kLoadMessageSize = 128;
 
 // Copies `text` into `buffer` of `size` characters, cutting it to fit.
 void copyBounded(wchar_t* buffer, size_t size, const wchar_t* text) {
-  size_t length = text ? wcsnlen(text, size - 1) : 0;
+  buffer[0] = L'\0';
+  if (!text) return;
+  size_t length = wcsnlen(text, size - 1);
   wmemcpy(buffer, text, length);
   buffer[length] = L'\0';
 }

@@ -92,11 +92,11 @@ DDImage::DDImage(const wchar_t* file) : path{}, surface(nullptr), width(0), heig
   HBITMAP bitmap = SHLoadImageFile(path);
   if (!bitmap) showLoadFailure(path);
 
+  // Without a bitmap the record stays zero, and so does the size.
   BITMAP record = {};
-  if (bitmap && GetObject(bitmap, sizeof record, &record)) {
-    width = record.bmWidth;
-    height = record.bmHeight;
-  }
+  GetObject(bitmap, sizeof record, &record);
+  width = record.bmWidth;
+  height = record.bmHeight;
 
   DDSURFACEDESC description;
   std::memset(&description, 0, sizeof description);
@@ -115,7 +115,7 @@ DDImage::DDImage(const wchar_t* file) : path{}, surface(nullptr), width(0), heig
     showError(L"Could not copy image file!");
   if (surface) setSourceColorKey(surface, kTransparent);
   gImageRegistry.push_back(this);
-  if (bitmap) DeleteObject(bitmap);
+  DeleteObject(bitmap);
 }
 
 DDImage::~DDImage() {
@@ -129,7 +129,7 @@ int DDImage::restore() {
   HBITMAP bitmap = SHLoadImageFile(path);
   if (copyBitmapToSurface(surface, bitmap, 0, 0, width, height) != S_OK) {
     showError(L"Could not copy image file!");
-    if (bitmap) DeleteObject(bitmap);
+    DeleteObject(bitmap);
     return -1;
   }
   HRESULT key = setSourceColorKey(surface, kTransparent);

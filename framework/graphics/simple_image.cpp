@@ -41,15 +41,15 @@ void copyWhole(HBITMAP bitmap, int width, int height, HDC dc, int x, int y, int 
 }  // namespace
 
 SimpleImage::SimpleImage(const wchar_t* file) : bitmap(SHLoadImageFile(file)), width(0), height(0) {
+  // Without a bitmap the record stays zero, and so does the size.
   BITMAP record = {};
-  if (bitmap && GetObject(bitmap, sizeof record, &record)) {
-    width = record.bmWidth;
-    height = record.bmHeight;
-  }
+  GetObject(bitmap, sizeof record, &record);
+  width = record.bmWidth;
+  height = record.bmHeight;
 }
 
 SimpleImage::~SimpleImage() {
-  if (bitmap) DeleteObject(bitmap);
+  DeleteObject(bitmap);
 }
 
 void SimpleImage::Draw(HDC dc, int x, int y, int w, int h) {

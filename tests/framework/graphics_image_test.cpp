@@ -46,6 +46,10 @@ TEST(DDImage, MissingFileIsReportedRegisteredAndHarmless) {
   DDImage image(path);
   EXPECT_THAT(messages(), ElementsAre("Could not load image file: " + path.narrow(),
                                       "CreateSurface for image failed!", "Could not copy image file!"));
+  // Every step runs after the failure, reading and deleting the absent bitmap too.
+  EXPECT_THAT(calls({"SHLoadImageFile", "GetObject", "CreateSurface", "DeleteObject"}),
+              ElementsAre(HasSubstr("missing.bmp"), HasSubstr("GetObject(NULL, "),
+                          HasSubstr("dwWidth=0, dwHeight=0"), HasSubstr("DeleteObject(NULL)")));
   device::testing::clearTrace();
   image.draw(0, 0, 10, 10);
   image.draw(0, 0, 5, 5, 0, 0, 10, 10);

@@ -446,6 +446,19 @@ TEST_F(ShellEntry, DisplayFailureEndsCleanlyAfterTheTeardown) {
   EXPECT_EQ(traceCount("SHLoadImageFile("), 0);
 }
 
+TEST_F(ShellEntry, NoWindowMeansNoGameAndNoLog) {
+  for (const char* call : {"RegisterClassW", "CreateWindowExW"}) {
+    SCOPED_TRACE(call);
+    session_.reset();
+    startDevice();
+    testing_api::failNext(call, 0);
+    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, SW_SHOW), 0);
+    EXPECT_EQ(gGame, nullptr);
+    EXPECT_FALSE(std::filesystem::exists(app_ / "log.txt"));
+    EXPECT_EQ(traceCount("AllKeys("), 0);
+  }
+}
+
 TEST_F(ShellEntry, ProgramFolderTooLongIsRefused) {
   startDevice();
   const std::wstring deep = L"/tmp/" + std::wstring(250, L'd') + L"/beatwick";

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include <device/files.h>
 #include <device/gdi.h>
 #include <device/shell_images.h>
 
@@ -25,12 +26,10 @@ void copyBounded(wchar_t* buffer, size_t size, const wchar_t* text) {
   buffer[length] = L'\0';
 }
 
+// The message is cut to its buffer when the path is long.
 void showLoadFailure(const wchar_t* path) {
-  static constexpr wchar_t kPrefix[] = L"Could not load image file: ";
   wchar_t message[kLoadMessageSize];
-  copyBounded(message, kLoadMessageSize, kPrefix);
-  size_t used = wcslen(message);
-  copyBounded(message + used, kLoadMessageSize - used, path);
+  wsprintfW(message, L"Could not load image file: %s", path);
   showError(message);
 }
 

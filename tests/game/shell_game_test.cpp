@@ -261,6 +261,29 @@ TEST_F(ShellGame, ImageSetsSwapInLoadOrderAndLeaveNothingBehind) {
     EXPECT_EQ(image, nullptr);
 }
 
+struct EdgeTap {
+  int x;
+  int y;
+  GameState to;
+};
+
+TEST_F(ShellGame, MenuButtonsCountTheirEdges) {
+  // 240 x 320: Play spans x 28 to 214 and y 100 to 149, Exit y 208 to 257.
+  const EdgeTap cases[] = {
+      {28, 149, Playing},   {214, 100, Playing},   {27, 120, StartMenu}, {215, 120, StartMenu},
+      {100, 99, StartMenu}, {100, 150, StartMenu}, {28, 257, Credits},   {28, 258, StartMenu},
+  };
+  for (const EdgeTap& c : cases) {
+    SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+    releaseKept();
+    if (gGame) DestroyWindow(gMainWindow);
+    session_.reset();
+    startGame(240, 320);
+    tap(c.x, c.y);
+    EXPECT_EQ(gGame->state, c.to);
+  }
+}
+
 TEST_F(ShellGame, ChartErrorOnPlayEndsWithoutTouchingTheGameAgain) {
   startGame();
   std::ofstream(app_ / "tracks" / "track1.txt") << "L 500\nR 400\n";

@@ -1,12 +1,13 @@
 // The SDL2 backend: the device screen in a resizable, letterboxed window
 // titled by the program, mouse and single-finger touch as the stylus, the
-// key map, focus and close, vsync presenting, message boxes, LED 1 in a
-// strip above the screen, and the sound device.
+// key map, focus and close, presenting paced to the display's refresh,
+// message boxes, LED 1 in a strip above the screen, and the sound device.
 #include <SDL.h>
 #include <SDL_image.h>
 
 #include <atomic>
-#include <vector>
+#include <chrono>
+#include <thread>
 
 #include "backend/backend.h"
 #include "backend/sdl/key_map.h"
@@ -40,12 +41,15 @@ class SdlBackend final : public Backend {
   void handle(const SDL_Event& event);
   void pointer(InputEvent::Kind kind, double windowX, double windowY);
   void draw();
+  void waitForRefresh();
 
   Options options_;
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;
-  PixelView last_;
+  // The last presented frame in the window's pixel format, so that a window
+  // uncovered or resized is redrawn without asking the program.
+  SDL_Surface* frame_ = nullptr;
+  std::chrono::steady_clock::duration refresh_{};
+  std::chrono::steady_clock::time_point nextRefresh_{};
   bool ledOn_ = false;
   bool buttonDown_ = false;
   SDL_FingerID finger_ = 0;
@@ -63,6 +67,10 @@ void audioCallback(void* user, Uint8* stream, int length) {
 
 bool SdlBackend::open(const Options& options, std::string& error) {
   options_ = options;
+  // The window surface, not a GL context: under X this is shared memory and
+  // costs about a millisecond a frame, where a software GL renderer burns
+  // several cores' worth of threads.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // Touch is handled as touch; neither kind is synthesised from the other.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
@@ -80,23 +88,20 @@ bool SdlBackend::open(const Options& options, std::string& error) {
                                   usable.w * 95 / 100, usable.h * 90 / 100);
   window_ = SDL_CreateWindow("Beatwick", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h,
                              SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
-  if (window_) {
-    Uint32 flags = SDL_RENDERER_ACCELERATED | (options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
-    renderer_ = SDL_CreateRenderer(window_, -1, flags);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-  }
-  Uint32 format = options.depth == 32 ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_RGB565;
-  if (renderer_)
-    texture_ = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, options.screenWidth,
-                                 options.screenHeight);
-  if (!texture_) {
+  SDL_Surface* surface = window_ ? SDL_GetWindowSurface(window_) : nullptr;
+  if (surface)
+    frame_ = SDL_CreateRGBSurfaceWithFormat(0, options.screenWidth, options.screenHeight,
+                                            surface->format->BitsPerPixel, surface->format->format);
+  if (!frame_) {
     error = std::string("cannot open the device window: ") + SDL_GetError();
     close();
     return false;
   }
   // Black until the program presents its first frame.
-  std::vector<uint8_t> black(static_cast<size_t>(options.screenWidth) * options.screenHeight * 4, 0);
-  SDL_UpdateTexture(texture_, nullptr, black.data(), options.screenWidth * (options.depth == 32 ? 4 : 2));
+  SDL_FillRect(frame_, nullptr, SDL_MapRGB(frame_->format, 0, 0, 0));
+  SDL_DisplayMode mode{};
+  int hz = SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
+  refresh_ = std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::seconds(1)) / hz;
   wakeEvent_ = SDL_RegisterEvents(1);
   ready_ = true;
   return true;
@@ -105,11 +110,9 @@ bool SdlBackend::open(const Options& options, std::string& error) {
 void SdlBackend::close() {
   ready_ = false;
   closeAudio();
-  if (texture_) SDL_DestroyTexture(texture_);
-  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (frame_) SDL_FreeSurface(frame_);
   if (window_) SDL_DestroyWindow(window_);
-  texture_ = nullptr;
-  renderer_ = nullptr;
+  frame_ = nullptr;
   window_ = nullptr;
   if (initialised_) SDL_Quit();
   initialised_ = false;
@@ -195,29 +198,45 @@ void SdlBackend::wake() {
 }
 
 void SdlBackend::draw() {
-  if (!renderer_) return;
-  int w = 0, h = 0;
-  SDL_GetRendererOutputSize(renderer_, &w, &h);
-  sdl::Layout l = sdl::layout(w, h, options_.screenWidth, options_.screenHeight);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
+  if (!frame_ || !shown_) return;
+  // Fetched each time: a resized window has a new surface.
+  SDL_Surface* target = SDL_GetWindowSurface(window_);
+  if (!target) return;
+  sdl::Layout l = sdl::layout(target->w, target->h, options_.screenWidth, options_.screenHeight);
+  SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
   SDL_Rect screen{l.screen.x, l.screen.y, l.screen.w, l.screen.h};
-  SDL_RenderCopy(renderer_, texture_, nullptr, &screen);
-  SDL_Rect led{l.led.x, l.led.y, l.led.w, l.led.h};
-  if (ledOn_) {
-    SDL_SetRenderDrawColor(renderer_, 40, 255, 60, 255);
+  if (l.screen.w == frame_->w && l.screen.h == frame_->h) {
+    SDL_BlitSurface(frame_, nullptr, target, &screen);
   } else {
-    SDL_SetRenderDrawColor(renderer_, 40, 48, 40, 255);
+    SDL_BlitScaled(frame_, nullptr, target, &screen);
   }
-  SDL_RenderFillRect(renderer_, &led);
-  SDL_RenderPresent(renderer_);
+  SDL_Rect led{l.led.x, l.led.y, l.led.w, l.led.h};
+  Uint32 light = ledOn_ ? SDL_MapRGB(target->format, 40, 255, 60) : SDL_MapRGB(target->format, 40, 48, 40);
+  SDL_FillRect(target, &led, light);
+  SDL_UpdateWindowSurface(window_);
+}
+
+// A window surface has no vertical blank to wait for: presents are paced to
+// the display's refresh rate instead, one frame per period.
+void SdlBackend::waitForRefresh() {
+  auto now = std::chrono::steady_clock::now();
+  // Late by more than a frame (a slow frame, a stop in a debugger): start a
+  // new rhythm rather than racing to catch up.
+  if (nextRefresh_ + refresh_ < now) nextRefresh_ = now;
+  if (nextRefresh_ > now) std::this_thread::sleep_until(nextRefresh_);
+  nextRefresh_ += refresh_;
 }
 
 void SdlBackend::present(const PixelView& screen) {
-  if (!texture_ || !screen.pixels) return;
-  last_ = screen;
-  SDL_UpdateTexture(texture_, nullptr, screen.pixels, screen.pitch);
+  if (!frame_ || !screen.pixels) return;
+  Uint32 format = screen.bitsPerPixel == 32 ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_RGB565;
+  SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(screen.pixels, screen.width, screen.height,
+                                                           screen.bitsPerPixel, screen.pitch, format);
+  if (!source) return;
+  SDL_BlitSurface(source, nullptr, frame_, nullptr);
+  SDL_FreeSurface(source);
   draw();
+  if (options_.vsync) waitForRefresh();
 }
 
 bool SdlBackend::messageBox(std::string_view caption, std::string_view text) {

@@ -1,0 +1,89 @@
+// A test's own X server (Xvfb on a free display) and the small X clients a
+// test runs against it (xdotool, xwd), every wait bounded by a time-out.
+#pragma once
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "device/core_process.h"
+
+namespace xtest {
+
+inline bool onPath(const char* program) {
+  std::string command = std::string("command -v ") + program + " >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0;
+}
+
+inline std::string trimmed(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  return text;
+}
+
+inline std::string firstLine(const std::string& text) {
+  return text.substr(0, text.find('\n'));
+}
+
+class XServer {
+ public:
+  // -displayfd 1: Xvfb picks a free display and prints its number once it
+  // accepts clients. Its warnings share the pipe, so the number is the first
+  // line made of digits alone.
+  explicit XServer(const std::string& screen = "1024x1024x24")
+      : server_({"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"}) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (display_.empty() && std::chrono::steady_clock::now() < deadline) {
+      server_.readMore(100);
+      display_ = displayIn(server_.output());
+    }
+  }
+  ~XServer() {
+    server_.terminate();  // lets Xvfb remove its lock and socket
+    server_.wait(5000);
+  }
+  XServer(const XServer&) = delete;
+  XServer& operator=(const XServer&) = delete;
+
+  static bool available() { return onPath("Xvfb") && onPath("xdotool") && onPath("xwd"); }
+  bool ready() const { return !display_.empty(); }
+  const std::string& display() const { return display_; }
+  std::string log() const { return server_.output(); }
+
+  // Runs an X client against this server: its standard output, trimmed, or
+  // empty when it failed or did not end within 5 s.
+  std::string run(const std::vector<std::string>& argv) const {
+    coretest::Child client(argv, {"DISPLAY=" + display_});
+    return client.wait(5000) == 0 ? trimmed(client.output()) : std::string();
+  }
+
+  // The first window of the class, as xdotool names it; empty when none
+  // appeared within `timeoutMs`.
+  std::string findWindow(const std::string& windowClass, int timeoutMs = 5000) const {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+      std::string window = firstLine(run({"/usr/bin/xdotool", "search", "--class", windowClass}));
+      if (!window.empty() || std::chrono::steady_clock::now() > deadline) return window;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+
+ private:
+  static std::string displayIn(const std::string& output) {
+    size_t start = 0;
+    while (start < output.size()) {
+      size_t end = output.find('\n', start);
+      if (end == std::string::npos) return {};  // a line still arriving
+      std::string line = output.substr(start, end - start);
+      if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) return ":" + line;
+      start = end + 1;
+    }
+    return {};
+  }
+
+  coretest::Child server_;
+  std::string display_;
+};
+
+}  // namespace xtest

@@ -16,8 +16,7 @@ constexpr int kLockAttempts = 64;
 HRESULT lockWhole(IDirectDrawSurface* surface, DDSURFACEDESC& description) {
   HRESULT result = DDERR_WASSTILLDRAWING;
   for (int attempt = 0; attempt < kLockAttempts && result == DDERR_WASSTILLDRAWING; ++attempt) {
-    std::memset(&description, 0, sizeof description);
-    description.dwSize = sizeof description;
+    description = zeroedDescription();
     result = surface->Lock(nullptr, &description, 0, nullptr);
   }
   return result;

@@ -2,7 +2,7 @@
 // black, drawn onto the back buffer with one blit per call, and rebuilt from
 // its file by the restore pass.
 #include <algorithm>
-#include <cstring>
+#include <cwchar>
 
 #include <device/files.h>
 #include <device/gdi.h>
@@ -48,9 +48,7 @@ HRESULT copyBitmapToSurface(IDirectDrawSurface* surface, HBITMAP bitmap, int x, 
   if (w == 0) w = record.bmWidth;
   if (h == 0) h = record.bmHeight;
 
-  DDSURFACEDESC description;
-  std::memset(&description, 0, sizeof description);
-  description.dwSize = sizeof description;
+  DDSURFACEDESC description = zeroedDescription();
   description.dwFlags = DDSD_HEIGHT | DDSD_WIDTH;
   surface->GetSurfaceDesc(&description);
 
@@ -97,9 +95,7 @@ DDImage::DDImage(const wchar_t* file) : path{}, surface(nullptr), width(0), heig
   width = record.bmWidth;
   height = record.bmHeight;
 
-  DDSURFACEDESC description;
-  std::memset(&description, 0, sizeof description);
-  description.dwSize = sizeof description;
+  DDSURFACEDESC description = zeroedDescription();
   description.dwFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH;
   description.ddsCaps.dwCaps = kImageCaps;
   description.dwWidth = static_cast<DWORD>(width);

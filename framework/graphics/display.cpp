@@ -48,13 +48,6 @@ const wchar_t* primaryFailureText(HRESULT result) {
   return L"CreateSurface for Front Buffer failed!";
 }
 
-DDSURFACEDESC zeroedDescription() {
-  DDSURFACEDESC description;
-  std::memset(&description, 0, sizeof description);
-  description.dwSize = sizeof description;
-  return description;
-}
-
 template <typename T>
 void release(T*& object) {
   if (object) object->Release();

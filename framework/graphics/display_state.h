@@ -3,6 +3,7 @@
 // zero or null when the library is loaded.
 #pragma once
 
+#include <cstring>
 #include <vector>
 
 #include <device/ddraw.h>
@@ -19,6 +20,15 @@ extern int32_t gScreenHeight;
 // Every live DDImage in order of construction, for the restore pass. It does
 // not own them; a DDImage leaves it when deleted.
 extern std::vector<DDImage*> gImageRegistry;
+
+// A zeroed surface description with its size field set, as every call that
+// takes one is given it.
+inline DDSURFACEDESC zeroedDescription() {
+  DDSURFACEDESC description;
+  std::memset(&description, 0, sizeof description);
+  description.dwSize = sizeof description;
+  return description;
+}
 
 // The restore pass: the primary surface, then every registered image in order
 // (stopping at the first failure), then the erase value and the back buffer's

@@ -23,13 +23,15 @@ constexpr COLORREF kName = 0xffffff;
 constexpr COLORREF kGrey = 0xc8c8c8;
 
 // The spaces push a centred line of a column away from or toward the middle.
+// The first line completes the second ("Brought / to you by:") in its colour.
 constexpr CreditLine kCredits[] = {
-    {L"to you by:", Column::Middle, 113, 0xff9696}, {L"Programming    ", Column::Left, 140, kHeading},
-    {L"Tamberlo    ", Column::Left, 155, kName},    {L"    Graphics", Column::Right, 140, kHeading},
-    {L"    Oskel Varn", Column::Right, 155, kName}, {L"Theme Song    ", Column::Left, 185, kHeading},
-    {L"wexlo    ", Column::Left, 200, kName},       {L"    Special Thanks", Column::Right, 185, 0x78ff78},
-    {L"    Mirrowen", Column::Right, 200, kName},   {L"    Dorvic ZLT", Column::Right, 215, kName},
-    {L"(tap to exit)", Column::Bottom, 40, kGrey},  {L"Version 0.31", Column::Bottom, 15, kGrey},
+    {L"Brought", Column::Middle, 100, 0xff9696},           {L"to you by:", Column::Middle, 113, 0xff9696},
+    {L"Programming    ", Column::Left, 140, kHeading},     {L"Tamberlo    ", Column::Left, 155, kName},
+    {L"    Graphics", Column::Right, 140, kHeading},       {L"    Oskel Varn", Column::Right, 155, kName},
+    {L"Theme Song    ", Column::Left, 185, kHeading},      {L"wexlo    ", Column::Left, 200, kName},
+    {L"    Special Thanks", Column::Right, 185, 0x78ff78}, {L"    Mirrowen", Column::Right, 200, kName},
+    {L"    Dorvic ZLT", Column::Right, 215, kName},        {L"(tap to exit)", Column::Bottom, 40, kGrey},
+    {L"Version 0.31", Column::Bottom, 15, kGrey},
 };
 
 int columnX(Column column, int width) {

@@ -12,6 +12,6 @@ struct PlacedText {
   COLORREF colour;
 };
 
-inline constexpr int kCreditLines = 12;
+inline constexpr int kCreditLines = 13;
 
 std::array<PlacedText, kCreditLines> creditsLayout(int width, int height, int scale);

@@ -118,22 +118,22 @@ TEST(Menu, PlayBoxOnEachScreenShape) {
 
 TEST(Credits, LinesStandWhereTheyBelong) {
   const auto small = creditsLayout(240, 320, 1);
-  const int smallY[] = {113, 140, 155, 140, 155, 185, 200, 185, 200, 215, 280, 305};
+  const int smallY[] = {100, 113, 140, 155, 140, 155, 185, 200, 185, 200, 215, 280, 305};
   for (int i = 0; i < kCreditLines; ++i) EXPECT_EQ(small[i].y, smallY[i]) << i;
-  EXPECT_EQ(std::wstring(small[1].text), L"Programming    ");
-  EXPECT_EQ(small[1].x, 80);
-  EXPECT_EQ(std::wstring(small[4].text), L"    Oskel Varn");
-  EXPECT_EQ(small[4].x, 160);
-  EXPECT_EQ(std::wstring(small[10].text), L"(tap to exit)");
-  EXPECT_EQ(small[10].x, 120);
-  EXPECT_EQ(small[7].colour, 0x78ff78u);
-  EXPECT_EQ(small[1].colour, 0x7878ffu);
+  EXPECT_EQ(std::wstring(small[2].text), L"Programming    ");
+  EXPECT_EQ(small[2].x, 80);
+  EXPECT_EQ(std::wstring(small[5].text), L"    Oskel Varn");
+  EXPECT_EQ(small[5].x, 160);
+  EXPECT_EQ(std::wstring(small[11].text), L"(tap to exit)");
+  EXPECT_EQ(small[11].x, 120);
+  EXPECT_EQ(small[8].colour, 0x78ff78u);
+  EXPECT_EQ(small[2].colour, 0x7878ffu);
 
   const auto tall = creditsLayout(480, 800, 2);
-  EXPECT_EQ(tall[0].y, 346);
-  EXPECT_EQ(tall[10].y, 720);
-  EXPECT_EQ(tall[11].y, 770);
-  EXPECT_EQ(tall[3].x, 320);
+  EXPECT_EQ(tall[0].y, 320);
+  EXPECT_EQ(tall[11].y, 720);
+  EXPECT_EQ(tall[12].y, 770);
+  EXPECT_EQ(tall[4].x, 320);
 }
 
 struct ZoneCase {

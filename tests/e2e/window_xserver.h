@@ -58,12 +58,13 @@ class XServer {
     return client.wait(5000) == 0 ? trimmed(client.output()) : std::string();
   }
 
-  // The first window of the class, as xdotool names it; empty when none
-  // appeared within `timeoutMs`.
+  // The first shown window of the class, as xdotool names it; empty when
+  // none appeared within `timeoutMs`.
   std::string findWindow(const std::string& windowClass, int timeoutMs = 5000) const {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-      std::string window = firstLine(run({"/usr/bin/xdotool", "search", "--class", windowClass}));
+      std::string window =
+          firstLine(run({"/usr/bin/xdotool", "search", "--onlyvisible", "--class", windowClass}));
       if (!window.empty() || std::chrono::steady_clock::now() > deadline) return window;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }

@@ -1,0 +1,208 @@
+// The real game in a real window: the built program, copied with its
+// libraries and assets into a private folder, runs on the SDL backend inside
+// a test's own Xvfb. The window is read back with xwd and compared with the
+// same program's headless screenshots; clicks and keys come from xdotool.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <thread>
+
+#include "e2e/window_capture.h"
+#include "e2e/window_xlib.h"
+#include "e2e/window_xserver.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using xtest::Area;
+using xtest::Picture;
+using xtest::Rgb;
+
+constexpr int kStrip = 16;  // window pixels above the device screen, where the LED lights
+constexpr Area kScreen{0, 0, 480, 800};
+// The frame counter in the top right corner changes from frame to frame.
+constexpr Area kCounter{400, 0, 80, 40};
+// The sky above the playfield's lanes: no note, score or flash reaches it.
+constexpr Area kSky{0, 40, 480, 250};
+// The middle of the Play button, in device pixels.
+constexpr int kPlayX = 240;
+constexpr int kPlayY = 370;
+// SDL converts RGB565 to the window's format on its own terms.
+constexpr int kTolerance = 2;
+constexpr Rgb kBlack{0, 0, 0};
+constexpr Rgb kLedOff{40, 48, 40};
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The program's folder as the build lays it out, copied so that log.txt and
+// the device home are this test's own.
+class GameFolder {
+ public:
+  GameFolder() {
+    std::string pattern = (fs::temp_directory_path() / "beatwick-window-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) return;
+    dir_ = pattern;
+    const fs::path bin = BEATWICK_BIN_DIR;
+    for (const char* file : {"beatwick", "libkelvara.so", "libdevice.so"})
+      fs::copy_file(bin / file, dir_ / file);
+    for (const char* folder : {"graphics", "tracks", "resources"})
+      fs::copy(bin / folder, dir_ / folder, fs::copy_options::recursive);
+  }
+  ~GameFolder() {
+    std::error_code ignored;
+    if (!dir_.empty()) fs::remove_all(dir_, ignored);
+  }
+  GameFolder(const GameFolder&) = delete;
+  GameFolder& operator=(const GameFolder&) = delete;
+
+  bool ready() const { return !dir_.empty(); }
+  fs::path file(const std::string& name) const { return dir_ / name; }
+
+ private:
+  fs::path dir_;
+};
+
+class RealWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!xtest::XServer::available()) GTEST_SKIP() << "Xvfb, xdotool or xwd missing";
+    x_ = std::make_unique<xtest::XServer>();
+    ASSERT_TRUE(x_->ready()) << "Xvfb did not start: " << x_->log();
+    ASSERT_TRUE(folder_.ready());
+  }
+
+  // The headless program's screen at device time `ms`, after `input`.
+  Picture headless(const std::string& name, const std::string& input, int ms) {
+    std::ofstream(folder_.file(name + ".txt")) << input;
+    fs::path png = folder_.file(name + ".png");
+    coretest::Child run({folder_.file("beatwick").string(), "--headless", "--device-home",
+                         folder_.file("home-" + name).string(), "--input",
+                         folder_.file(name + ".txt").string(), "--screenshot",
+                         std::to_string(ms) + ":" + png.string(), "--until", std::to_string(ms + 100)});
+    EXPECT_EQ(run.wait(30000), 0) << run.output();
+    return Picture::fromPng(png);
+  }
+
+  // Starts the program in a window of this test's X server, its music
+  // written to audio.raw by SDL's disk driver.
+  void startGame() {
+    game_ = std::make_unique<coretest::Child>(
+        std::vector<std::string>{folder_.file("beatwick").string(), "--zoom", "1", "--device-home",
+                                 folder_.file("home").string()},
+        std::vector<std::string>{"DISPLAY=" + x_->display(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=disk",
+                                 "SDL_DISKAUDIOFILE=" + folder_.file("audio.raw").string(),
+                                 // The X client libraries keep a few blocks to the end.
+                                 "ASAN_OPTIONS=detect_leaks=0"});
+    window_ = x_->findWindow("beatwick", 10000);
+  }
+
+  Picture capture() {
+    fs::path dump = folder_.file("window.xwd");
+    x_->run({"/usr/bin/xwd", "-silent", "-id", window_, "-out", dump.string()});
+    return Picture::fromXwd(dump);
+  }
+
+  // Reads the window back until the device screen, placed at (atX, atY),
+  // shows `expected` in `area`; the last difference when it did not in time.
+  std::string waitForScreen(const Picture& expected, Area area, int atX, int atY, Picture* shown = nullptr) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    for (;;) {
+      Picture window = capture();
+      std::string difference =
+          window.empty() ? "no picture of the window"
+                         : xtest::difference(expected, area, window, atX, atY, kTolerance, kCounter);
+      if (shown) *shown = window;
+      if (difference.empty() || std::chrono::steady_clock::now() > deadline) return difference;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+
+  void click(int windowX, int windowY) {
+    x_->run({"/usr/bin/xdotool", "mousemove", "--window", window_, std::to_string(windowX),
+             std::to_string(windowY), "click", "1"});
+  }
+  void key(const std::string& name) { x_->run({"/usr/bin/xdotool", "key", "--window", window_, name}); }
+
+  // The program ended by itself with status 0 and tore the game down.
+  void expectCleanEnd() {
+    EXPECT_EQ(game_->wait(10000), 0) << game_->output();
+    std::string log = readFile(folder_.file("log.txt"));
+    EXPECT_EQ(log.rfind("Initialization\n", 0), 0u) << log;
+    EXPECT_TRUE(log.ends_with("Exiting...")) << log;
+  }
+
+  std::unique_ptr<xtest::XServer> x_;
+  GameFolder folder_;
+  std::unique_ptr<coretest::Child> game_;
+  std::string window_;
+};
+
+TEST_F(RealWindow, MenuLetterboxedPlayStartsTheTrackAndTheBackKeyLeavesThenQuits) {
+  Picture menu = headless("menu", "", 3000);
+  Picture playfield = headless("play", "2000 down 240 370\n2040 up 240 370\n", 3500);
+  ASSERT_FALSE(menu.empty());
+  ASSERT_FALSE(playfield.empty());
+
+  startGame();
+  ASSERT_FALSE(window_.empty()) << "no window appeared: " << game_->output();
+  EXPECT_EQ(x_->run({"/usr/bin/xdotool", "getwindowname", window_}), "Beatwick");
+  xtest::IconSize icon = xtest::iconSize(x_->display(), window_);
+  EXPECT_EQ(icon.width, 64);
+  EXPECT_EQ(icon.height, 64);
+
+  // Zoom 1: the screen as it is, below the LED strip.
+  Picture shown;
+  EXPECT_EQ(waitForScreen(menu, kScreen, 0, kStrip, &shown), "");
+  EXPECT_EQ(shown.width(), 480);
+  EXPECT_EQ(shown.height(), 800 + kStrip);
+  EXPECT_EQ(xtest::countUnlike(shown, {0, 0, 480 - 24, kStrip}, kBlack, kTolerance), 0);
+  EXPECT_EQ(xtest::countUnlike(shown, {480 - 24, 4, 8, 8}, kLedOff, kTolerance), 0);
+
+  // Twice as wide: the screen keeps its size in the middle, black bars beside it.
+  x_->run({"/usr/bin/xdotool", "windowsize", window_, "960", std::to_string(800 + kStrip)});
+  EXPECT_EQ(waitForScreen(menu, kScreen, 240, kStrip, &shown), "");
+  EXPECT_EQ(xtest::countUnlike(shown, {0, kStrip, 240, 800}, kBlack, kTolerance), 0);
+  EXPECT_EQ(xtest::countUnlike(shown, {720, kStrip, 240, 800}, kBlack, kTolerance), 0);
+
+  // The click lands on Play through the letterbox.
+  click(240 + kPlayX, kStrip + kPlayY);
+  EXPECT_EQ(waitForScreen(playfield, kSky, 240, kStrip + kSky.y), "");
+
+  key("Escape");  // leaves the track: the menu, without the slide-in
+  EXPECT_EQ(waitForScreen(menu, kScreen, 240, kStrip), "");
+  key("Escape");  // quits from the menu
+  expectCleanEnd();
+
+  // The intro and the track reached the sound device, at a level one hears.
+  std::string audio = readFile(folder_.file("audio.raw"));
+  ASSERT_GE(audio.size(), 44100u * 4) << "less than a second of sound";
+  double sum = 0;
+  size_t samples = audio.size() / 2;
+  for (size_t i = 0; i < samples; ++i) {
+    int16_t s = 0;
+    std::memcpy(&s, audio.data() + 2 * i, 2);
+    sum += static_cast<double>(s) * s;
+  }
+  double rms = std::sqrt(sum / static_cast<double>(samples));
+  EXPECT_GT(rms, 300) << "the music is too quiet or missing";
+  EXPECT_LT(rms, 16000) << "the music is too loud";
+}
+
+TEST_F(RealWindow, TheCloseButtonEndsTheGameCleanly) {
+  startGame();
+  ASSERT_FALSE(window_.empty()) << "no window appeared: " << game_->output();
+  // What a window manager sends when its close button is pressed.
+  ASSERT_TRUE(xtest::requestClose(x_->display(), window_));
+  expectCleanEnd();
+}
+
+}  // namespace

@@ -396,71 +396,74 @@ TEST(Blt, SameSurfaceOverlappingCopyReadsTheOriginal) {
   EXPECT_EQ(rawPixels(s), (V{1, 1, 2, 3}));
 }
 
-TEST(RowKernels, FastKernelsMatchThePortableOnes) {
+TEST(RowKernels, EveryKernelSetOfThisCpuMatchesThePortableOne) {
   using device::gfx::ColumnMap;
-  const auto& fast = device::gfx::rowKernels();
   const auto& portable = device::gfx::portableRowKernels();
-  std::mt19937 random(7);
-  for (int round = 0; round < 200; ++round) {
-    const int n = 1 + static_cast<int>(random() % 150);
-    std::vector<uint16_t> src16(n), a16(n), b16(n);
-    std::vector<uint32_t> src32(n), a32(n), b32(n);
-    for (int i = 0; i < n; ++i) {
-      src16[i] = random() % 3 ? static_cast<uint16_t>(random()) : 0;
-      src32[i] = random() % 3 ? static_cast<uint32_t>(random()) : 0;
-      a16[i] = b16[i] = static_cast<uint16_t>(random());
-      a32[i] = b32[i] = static_cast<uint32_t>(random());
-    }
-    fast.compose16(a16.data(), src16.data(), n, 0);
-    portable.compose16(b16.data(), src16.data(), n, 0);
-    ASSERT_EQ(a16, b16);
-    fast.compose32(a32.data(), src32.data(), n, 0);
-    portable.compose32(b32.data(), src32.data(), n, 0);
-    ASSERT_EQ(a32, b32);
-    std::vector<uint8_t> coverage(n);
-    for (auto& c : coverage) c = static_cast<uint8_t>(random() % 4 ? random() : (random() % 2) * 255);
-    for (auto& p : a32) p &= 0x00FFFFFF;
-    b32 = a32;
-    fast.blendCoverage16(a16.data(), coverage.data(), n, 0xF81F);
-    portable.blendCoverage16(b16.data(), coverage.data(), n, 0xF81F);
-    ASSERT_EQ(a16, b16);
-    fast.blendCoverage32(a32.data(), coverage.data(), n, 0x00FF8001);
-    portable.blendCoverage32(b32.data(), coverage.data(), n, 0x00FF8001);
-    ASSERT_EQ(a32, b32);
-    fast.fill16(a16.data(), n - 1, 0x1234);
-    portable.fill16(b16.data(), n - 1, 0x1234);
-    ASSERT_EQ(a16, b16);
-    fast.fill32(a32.data(), n - 1, 0x00010101);
-    portable.fill32(b32.data(), n - 1, 0x00010101);
-    ASSERT_EQ(a32, b32);
-
-    for (int bytes : {2, 4}) {
-      const int sourceWidth = 1 + static_cast<int>(random() % 120);
-      std::vector<uint8_t> row(static_cast<size_t>(sourceWidth) * bytes);
-      for (auto& b : row) b = static_cast<uint8_t>(random());
-      ColumnMap map;
-      map.bytesPerPixel = bytes;
-      for (int i = 0; i < n; ++i)
-        map.columns.push_back(static_cast<int32_t>((int64_t(2 * i + 1) * sourceWidth) / (2 * n)));
-      device::gfx::prepareChunks(map, sourceWidth);
-      std::vector<uint8_t> x(static_cast<size_t>(n) * bytes), y(x.size());
-      fast.scaleRow(x.data(), row.data(), map);
-      portable.scaleRow(y.data(), row.data(), map);
-      ASSERT_EQ(x, y) << "n " << n << " from " << sourceWidth << " bytes " << bytes;
-      // Keyed: the first source pixel's value is the key.
-      std::vector<uint8_t> keyedA(x.size(), 0x5A), keyedB(x.size(), 0x5A);
-      if (bytes == 2) {
-        uint16_t key;
-        std::memcpy(&key, row.data(), 2);
-        fast.scaleCompose16(reinterpret_cast<uint16_t*>(keyedA.data()), row.data(), map, key);
-        portable.scaleCompose16(reinterpret_cast<uint16_t*>(keyedB.data()), row.data(), map, key);
-      } else {
-        uint32_t key;
-        std::memcpy(&key, row.data(), 4);
-        fast.scaleCompose32(reinterpret_cast<uint32_t*>(keyedA.data()), row.data(), map, key);
-        portable.scaleCompose32(reinterpret_cast<uint32_t*>(keyedB.data()), row.data(), map, key);
+  for (const device::gfx::RowKernels* set : device::gfx::availableRowKernels()) {
+    SCOPED_TRACE(set->name);
+    const auto& fast = *set;
+    std::mt19937 random(7);
+    for (int round = 0; round < 200; ++round) {
+      const int n = 1 + static_cast<int>(random() % 150);
+      std::vector<uint16_t> src16(n), a16(n), b16(n);
+      std::vector<uint32_t> src32(n), a32(n), b32(n);
+      for (int i = 0; i < n; ++i) {
+        src16[i] = random() % 3 ? static_cast<uint16_t>(random()) : 0;
+        src32[i] = random() % 3 ? static_cast<uint32_t>(random()) : 0;
+        a16[i] = b16[i] = static_cast<uint16_t>(random());
+        a32[i] = b32[i] = static_cast<uint32_t>(random());
       }
-      ASSERT_EQ(keyedA, keyedB) << "keyed, n " << n << " from " << sourceWidth << " bytes " << bytes;
+      fast.compose16(a16.data(), src16.data(), n, 0);
+      portable.compose16(b16.data(), src16.data(), n, 0);
+      ASSERT_EQ(a16, b16);
+      fast.compose32(a32.data(), src32.data(), n, 0);
+      portable.compose32(b32.data(), src32.data(), n, 0);
+      ASSERT_EQ(a32, b32);
+      std::vector<uint8_t> coverage(n);
+      for (auto& c : coverage) c = static_cast<uint8_t>(random() % 4 ? random() : (random() % 2) * 255);
+      for (auto& p : a32) p &= 0x00FFFFFF;
+      b32 = a32;
+      fast.blendCoverage16(a16.data(), coverage.data(), n, 0xF81F);
+      portable.blendCoverage16(b16.data(), coverage.data(), n, 0xF81F);
+      ASSERT_EQ(a16, b16);
+      fast.blendCoverage32(a32.data(), coverage.data(), n, 0x00FF8001);
+      portable.blendCoverage32(b32.data(), coverage.data(), n, 0x00FF8001);
+      ASSERT_EQ(a32, b32);
+      fast.fill16(a16.data(), n - 1, 0x1234);
+      portable.fill16(b16.data(), n - 1, 0x1234);
+      ASSERT_EQ(a16, b16);
+      fast.fill32(a32.data(), n - 1, 0x00010101);
+      portable.fill32(b32.data(), n - 1, 0x00010101);
+      ASSERT_EQ(a32, b32);
+
+      for (int bytes : {2, 4}) {
+        const int sourceWidth = 1 + static_cast<int>(random() % 120);
+        std::vector<uint8_t> row(static_cast<size_t>(sourceWidth) * bytes);
+        for (auto& b : row) b = static_cast<uint8_t>(random());
+        ColumnMap map;
+        map.bytesPerPixel = bytes;
+        for (int i = 0; i < n; ++i)
+          map.columns.push_back(static_cast<int32_t>((int64_t(2 * i + 1) * sourceWidth) / (2 * n)));
+        device::gfx::prepareChunks(map, sourceWidth, fast);
+        std::vector<uint8_t> x(static_cast<size_t>(n) * bytes), y(x.size());
+        fast.scaleRow(x.data(), row.data(), map);
+        portable.scaleRow(y.data(), row.data(), map);
+        ASSERT_EQ(x, y) << "n " << n << " from " << sourceWidth << " bytes " << bytes;
+        // Keyed: the first source pixel's value is the key.
+        std::vector<uint8_t> keyedA(x.size(), 0x5A), keyedB(x.size(), 0x5A);
+        if (bytes == 2) {
+          uint16_t key;
+          std::memcpy(&key, row.data(), 2);
+          fast.scaleCompose16(reinterpret_cast<uint16_t*>(keyedA.data()), row.data(), map, key);
+          portable.scaleCompose16(reinterpret_cast<uint16_t*>(keyedB.data()), row.data(), map, key);
+        } else {
+          uint32_t key;
+          std::memcpy(&key, row.data(), 4);
+          fast.scaleCompose32(reinterpret_cast<uint32_t*>(keyedA.data()), row.data(), map, key);
+          portable.scaleCompose32(reinterpret_cast<uint32_t*>(keyedB.data()), row.data(), map, key);
+        }
+        ASSERT_EQ(keyedA, keyedB) << "keyed, n " << n << " from " << sourceWidth << " bytes " << bytes;
+      }
     }
   }
 }

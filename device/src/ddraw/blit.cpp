@@ -228,7 +228,7 @@ void copy(const PixelView& dest, const PixelView& sourceView, const BlitPlan& or
   const int bpp = s.map.bytesPerPixel;
   const int n = plan.clipped.right - plan.clipped.left;
   const bool unscaledX = width(plan.source) == plan.destWidth;
-  if (!unscaledX) prepareChunks(s.map, source.width);
+  if (!unscaledX) prepareChunks(s.map, source.width, rowKernels());
   const RowKernels& k = rowKernels();
   if (unscaledX && !key && copyAsOneBlock(dest, source, plan)) return;
   Sampler row = rowSampler(plan);

@@ -256,7 +256,7 @@ template <typename Pixel>
 
 __attribute__((target("ssse3"))) void scaleRowSsse3(uint8_t* dst, const uint8_t* sourceRow,
                                                     const ColumnMap& map) {
-  if (map.chunks.empty()) return scaleRowPortable(dst, sourceRow, map);
+  if (!map.shuffled) return scaleRowPortable(dst, sourceRow, map);
   const int32_t* columns = map.columns.data();
   for (const Chunk& c : map.chunks) {
     __m128i s = map.bytesPerPixel == 4 ? chunkPixels<uint32_t>(sourceRow, c, columns)
@@ -271,7 +271,7 @@ template <typename Pixel>
                                                                                  const uint8_t* sourceRow,
                                                                                  const ColumnMap& map,
                                                                                  Pixel key) {
-  if (map.chunks.empty())
+  if (!map.shuffled)
     return gatherComposeScalar(dst, sourceRow, map.columns.data(), static_cast<int>(map.columns.size()), key);
   const __m128i k = splat128(key);
   const int32_t* columns = map.columns.data();
@@ -348,21 +348,21 @@ template <typename Pixel>
 
 __attribute__((target("avx2"))) void scaleRowAvx2(uint8_t* dst, const uint8_t* sourceRow,
                                                   const ColumnMap& map) {
-  if (map.chunks.empty()) return scaleRowPortable(dst, sourceRow, map);
+  if (!map.shuffled) return scaleRowPortable(dst, sourceRow, map);
   if (map.bytesPerPixel == 4) return scaleRowPairs(reinterpret_cast<uint32_t*>(dst), sourceRow, map);
   scaleRowPairs(reinterpret_cast<uint16_t*>(dst), sourceRow, map);
 }
 
 __attribute__((target("avx2"))) void scaleCompose16Avx2(uint16_t* dst, const uint8_t* sourceRow,
                                                         const ColumnMap& map, uint16_t key) {
-  if (map.chunks.empty())
+  if (!map.shuffled)
     return gatherComposeScalar(dst, sourceRow, map.columns.data(), static_cast<int>(map.columns.size()), key);
   scaleComposePairs(dst, sourceRow, map, key);
 }
 
 __attribute__((target("avx2"))) void scaleCompose32Avx2(uint32_t* dst, const uint8_t* sourceRow,
                                                         const ColumnMap& map, uint32_t key) {
-  if (map.chunks.empty())
+  if (!map.shuffled)
     return gatherComposeScalar(dst, sourceRow, map.columns.data(), static_cast<int>(map.columns.size()), key);
   scaleComposePairs(dst, sourceRow, map, key);
 }
@@ -423,6 +423,7 @@ void blendCoverage32Sse2(uint32_t* dst, const uint8_t* coverage, int n, uint32_t
 #endif
 
 const RowKernels kPortable{"portable",
+                           false,
                            compose16Portable,
                            compose32Portable,
                            scaleRowPortable,
@@ -433,9 +434,8 @@ const RowKernels kPortable{"portable",
                            fill16Portable,
                            fill32Portable};
 
-RowKernels choose() {
 #ifdef BEATWICK_X86
-  __builtin_cpu_init();
+RowKernels sse2Kernels() {
   RowKernels k = kPortable;
   k.name = "sse2";
   k.compose16 = compose16Sse2;
@@ -444,26 +444,46 @@ RowKernels choose() {
   k.fill32 = fill32Sse2;
   k.blendCoverage16 = blendCoverage16Sse2;
   k.blendCoverage32 = blendCoverage32Sse2;
-  if (__builtin_cpu_supports("ssse3")) {
-    k.name = "ssse3";
-    k.scaleRow = scaleRowSsse3;
-    k.scaleCompose16 = scaleCompose16Ssse3;
-    k.scaleCompose32 = scaleCompose32Ssse3;
-  }
-  if (__builtin_cpu_supports("avx2")) {
-    k.name = "avx2";
-    k.compose16 = compose16Avx2;
-    k.compose32 = compose32Avx2;
-    k.fill16 = fill16Avx2;
-    k.fill32 = fill32Avx2;
-    k.scaleRow = scaleRowAvx2;
-    k.scaleCompose16 = scaleCompose16Avx2;
-    k.scaleCompose32 = scaleCompose32Avx2;
-  }
   return k;
-#else
-  return kPortable;
+}
+
+RowKernels ssse3Kernels() {
+  RowKernels k = sse2Kernels();
+  k.name = "ssse3";
+  k.scaleRow = scaleRowSsse3;
+  k.scaleCompose16 = scaleCompose16Ssse3;
+  k.scaleCompose32 = scaleCompose32Ssse3;
+  return k;
+}
+
+RowKernels avx2Kernels() {
+  RowKernels k = ssse3Kernels();
+  k.name = "avx2";
+  k.usesPairs = true;
+  k.compose16 = compose16Avx2;
+  k.compose32 = compose32Avx2;
+  k.fill16 = fill16Avx2;
+  k.fill32 = fill32Avx2;
+  k.scaleRow = scaleRowAvx2;
+  k.scaleCompose16 = scaleCompose16Avx2;
+  k.scaleCompose32 = scaleCompose32Avx2;
+  return k;
+}
 #endif
+
+// Every kernel set this CPU runs, the best last.
+const std::vector<RowKernels>& kernelSets() {
+  static const std::vector<RowKernels> sets = [] {
+    std::vector<RowKernels> all{kPortable};
+#ifdef BEATWICK_X86
+    __builtin_cpu_init();
+    all.push_back(sse2Kernels());
+    if (__builtin_cpu_supports("ssse3")) all.push_back(ssse3Kernels());
+    if (__builtin_cpu_supports("ssse3") && __builtin_cpu_supports("avx2")) all.push_back(avx2Kernels());
+#endif
+    return all;
+  }();
+  return sets;
 }
 
 // The shuffle bytes that pick the pixel at byte `offset` of a window pair:
@@ -501,48 +521,60 @@ void placeChunk(Chunk& c, const int32_t* cols, int perChunk, int bpp, int source
 
 }  // namespace
 
-void prepareChunks(ColumnMap& map, int sourceWidth) {
+void prepareChunks(ColumnMap& map, int sourceWidth, const RowKernels& kernels) {
   const int bpp = map.bytesPerPixel;
   const int perChunk = 16 / bpp;
   const int n = static_cast<int>(map.columns.size());
   map.chunks.clear();
-  if (n < perChunk) return;  // the kernels gather such a row pixel by pixel
-  const int count = (n + perChunk - 1) / perChunk;
-  map.chunks.resize(count);
-  for (int i = 0; i < count; ++i) {
-    Chunk& c = map.chunks[i];
-    c.dest = std::min(i * perChunk, n - perChunk);
-    placeChunk(c, map.columns.data() + c.dest, perChunk, bpp, sourceWidth);
-  }
   map.pairs.clear();
   map.singles.clear();
+  map.shuffled = n >= perChunk;  // a shorter row is gathered pixel by pixel
+  if (!map.shuffled) return;
+  const int count = (n + perChunk - 1) / perChunk;
+  Chunk waiting;  // a single-window chunk that may pair with the next
+  bool isWaiting = false;
   for (int i = 0; i < count; ++i) {
-    const Chunk& a = map.chunks[i];
-    const bool single = a.window < 0 || a.twoWindows;
-    if (!single && i + 1 < count) {
-      const Chunk& b = map.chunks[i + 1];
-      if (b.window >= 0 && !b.twoWindows && b.dest == a.dest + perChunk) {
-        ChunkPair& p = map.pairs.emplace_back();
-        p.dest = a.dest;
-        p.windowA = a.window;
-        p.windowB = b.window;
-        std::memcpy(p.mask, a.maskA, 16);
-        std::memcpy(p.mask + 16, b.maskA, 16);
-        ++i;
-        continue;
-      }
+    Chunk c;
+    c.dest = std::min(i * perChunk, n - perChunk);
+    placeChunk(c, map.columns.data() + c.dest, perChunk, bpp, sourceWidth);
+    if (!kernels.usesPairs) {
+      map.chunks.push_back(c);
+      continue;
     }
-    map.singles.push_back(a);
+    const bool pairable = c.window >= 0 && !c.twoWindows;
+    if (isWaiting && pairable && c.dest == waiting.dest + perChunk) {
+      ChunkPair& p = map.pairs.emplace_back();
+      p.dest = waiting.dest;
+      p.windowA = waiting.window;
+      p.windowB = c.window;
+      std::memcpy(p.mask, waiting.maskA, 16);
+      std::memcpy(p.mask + 16, c.maskA, 16);
+      isWaiting = false;
+      continue;
+    }
+    if (isWaiting) map.singles.push_back(waiting);
+    isWaiting = pairable;
+    if (pairable)
+      waiting = c;
+    else
+      map.singles.push_back(c);
   }
+  if (isWaiting) map.singles.push_back(waiting);
 }
 
 const RowKernels& rowKernels() {
-  static const RowKernels kernels = choose();
-  return kernels;
+  static const RowKernels& best = kernelSets().back();
+  return best;
 }
 
 const RowKernels& portableRowKernels() {
   return kPortable;
+}
+
+std::vector<const RowKernels*> availableRowKernels() {
+  std::vector<const RowKernels*> out;
+  for (const RowKernels& k : kernelSets()) out.push_back(&k);
+  return out;
 }
 
 }  // namespace device::gfx

@@ -33,18 +33,23 @@ struct ChunkPair {
 struct ColumnMap {
   int bytesPerPixel = 2;
   std::vector<int32_t> columns;
+  bool shuffled = false;  // chunks are prepared; otherwise the row is gathered
+  // For the 128-bit kernels: the chunks in order.
   std::vector<Chunk> chunks;
-  // The same row as pairs plus the chunks that pair with none (for the
-  // 256-bit kernels); together they cover what `chunks` covers.
+  // For the 256-bit kernels: pairs of side-by-side single-window chunks, and
+  // the chunks that pair with none. Together they cover the row.
   std::vector<ChunkPair> pairs;
   std::vector<Chunk> singles;
 };
 
-// `sourceWidth` bounds the windows: every load stays inside the source row.
-void prepareChunks(ColumnMap& map, int sourceWidth);
+struct RowKernels;
+// Prepares the chunks for `kernels`. `sourceWidth` bounds the windows: every
+// load stays inside the source row.
+void prepareChunks(ColumnMap& map, int sourceWidth, const RowKernels& kernels);
 
 struct RowKernels {
   const char* name;
+  bool usesPairs;  // scaling kernels read ColumnMap::pairs and singles
   // dst[i] = src[i] unless src[i] == key, for n pixels.
   void (*compose16)(uint16_t* dst, const uint16_t* src, int n, uint16_t key);
   void (*compose32)(uint32_t* dst, const uint32_t* src, int n, uint32_t key);
@@ -64,7 +69,9 @@ struct RowKernels {
 
 // The best kernels of this CPU.
 const RowKernels& rowKernels();
-// The portable kernels (for tests that compare the two).
+// The portable kernels, and every set this CPU can run (for tests that
+// compare them).
 const RowKernels& portableRowKernels();
+std::vector<const RowKernels*> availableRowKernels();
 
 }  // namespace device::gfx

@@ -126,6 +126,24 @@ class RealWindow : public ::testing::Test {
     }
   }
 
+  // Reads the window back until two pictures a moment apart are the same:
+  // the program stopped presenting. Empty when it did not in time.
+  Picture waitUntilStill() {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    Picture last = capture();
+    while (std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+      Picture next = capture();
+      if (!next.empty() && same(last, next)) return next;
+      last = next;
+    }
+    return {};
+  }
+  static bool same(const Picture& a, const Picture& b) {
+    return a.width() == b.width() && a.height() == b.height() &&
+           xtest::difference(a, {0, 0, a.width(), a.height()}, b, 0, 0, 0).empty();
+  }
+
   void click(int windowX, int windowY) {
     x_->run({"/usr/bin/xdotool", "mousemove", "--window", window_, std::to_string(windowX),
              std::to_string(windowY), "click", "1"});
@@ -195,6 +213,43 @@ TEST_F(RealWindow, MenuLetterboxedPlayStartsTheTrackAndTheBackKeyLeavesThenQuits
   double rms = std::sqrt(sum / static_cast<double>(samples));
   EXPECT_GT(rms, 300) << "the music is too quiet or missing";
   EXPECT_LT(rms, 16000) << "the music is too loud";
+}
+
+TEST_F(RealWindow, AnotherWindowTakingTheFocusPausesTheTrackUntilATap) {
+  if (!xtest::onPath("xmessage")) GTEST_SKIP() << "xmessage missing";
+  Picture menu = headless("menu", "", 3000);
+  ASSERT_FALSE(menu.empty());
+  startGame();
+  ASSERT_FALSE(window_.empty()) << "no window appeared: " << game_->output();
+  ASSERT_EQ(waitForScreen(menu, kScreen, 0, kStrip), "");
+  click(kPlayX, kStrip + kPlayY);
+
+  coretest::Child other({"/usr/bin/xmessage", "-geometry", "+600+0", "another window"},
+                        {"DISPLAY=" + x_->display()});
+  std::string otherWindow = x_->findWindow("xmessage");
+  ASSERT_FALSE(otherWindow.empty()) << other.output();
+  x_->run({"/usr/bin/xdotool", "windowfocus", "--sync", otherWindow});
+  Picture paused = waitUntilStill();
+  ASSERT_FALSE(paused.empty()) << "the track went on without the focus";
+
+  // The focus coming back does not resume the track; a tap does.
+  x_->run({"/usr/bin/xdotool", "windowfocus", "--sync", window_});
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(same(paused, capture())) << "the track resumed without a tap";
+  click(kPlayX, 600);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  bool moving = false;
+  while (!moving && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    moving = !same(paused, capture());
+  }
+  EXPECT_TRUE(moving) << "a tap did not resume the track";
+
+  key("Escape");
+  EXPECT_EQ(waitForScreen(menu, kScreen, 0, kStrip), "");
+  key("Escape");
+  expectCleanEnd();
+  other.terminate();
 }
 
 TEST_F(RealWindow, TheCloseButtonEndsTheGameCleanly) {

@@ -5,9 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <SDL2/SDL.h>
-#include <SDL2/SDL_image.h>
-
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -28,49 +25,6 @@ extern char** environ;
 namespace play_e2e {
 
 namespace fs = std::filesystem;
-
-struct Rgb {
-  int r;
-  int g;
-  int b;
-};
-
-inline bool near(Rgb a, Rgb b, int tolerance = 10) {
-  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
-         std::abs(a.b - b.b) <= tolerance;
-}
-
-inline std::ostream& operator<<(std::ostream& out, Rgb c) {
-  return out << "(" << c.r << ", " << c.g << ", " << c.b << ")";
-}
-
-// A saved screenshot, read back as RGB.
-class Picture {
- public:
-  explicit Picture(const fs::path& file) {
-    SDL_Surface* loaded = IMG_Load(file.c_str());
-    if (!loaded) return;
-    surface_ = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGB888, 0);
-    SDL_FreeSurface(loaded);
-  }
-  ~Picture() {
-    if (surface_) SDL_FreeSurface(surface_);
-  }
-  Picture(const Picture&) = delete;
-  Picture& operator=(const Picture&) = delete;
-
-  bool loaded() const { return surface_ != nullptr; }
-  Rgb at(int x, int y) const {
-    if (!surface_ || x < 0 || y < 0 || x >= surface_->w || y >= surface_->h) return {-1, -1, -1};
-    auto* row = static_cast<const uint8_t*>(surface_->pixels) + y * surface_->pitch;
-    uint32_t pixel = reinterpret_cast<const uint32_t*>(row)[x];
-    return {static_cast<int>((pixel >> 16) & 0xFF), static_cast<int>((pixel >> 8) & 0xFF),
-            static_cast<int>(pixel & 0xFF)};
-  }
-
- private:
-  SDL_Surface* surface_ = nullptr;
-};
 
 inline std::string readFile(const fs::path& file) {
   std::ifstream in(file);

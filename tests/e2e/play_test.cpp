@@ -4,13 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "play_run.h"
+#include "support/screenshot.h"
 
 namespace {
 
 using play_e2e::GameRun;
-using play_e2e::near;
-using play_e2e::Picture;
-using play_e2e::Rgb;
+using test_support::near;
+using test_support::Rgb;
+using Picture = test_support::Screenshot;
 
 // The Play button's rest box is 56, 320, 372 x 98; its touch-up at 1030 starts the track.
 constexpr int kPlayAt = 1000;

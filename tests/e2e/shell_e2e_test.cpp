@@ -12,14 +12,15 @@
 #include <vector>
 
 #include "shell_run.h"
+#include "support/screenshot.h"
 
 namespace {
 
 using shell_e2e::AppFolder;
 using shell_e2e::countLines;
-using shell_e2e::Rgb;
 using shell_e2e::RunResult;
-using shell_e2e::Screenshot;
+using test_support::Rgb;
+using test_support::Screenshot;
 
 constexpr Rgb kMenuBackground = {20, 40, 90};
 constexpr Rgb kPlay = {220, 40, 40};
@@ -49,7 +50,7 @@ Screenshot load(const AppFolder& app, int ms) {
 
 void expectColour(const Screenshot& image, int x, int y, Rgb colour, const char* what) {
   const Rgb p = image.at(x, y);
-  EXPECT_TRUE(shell_e2e::near(p, colour, kTolerance))
+  EXPECT_TRUE(test_support::near(p, colour, kTolerance))
       << what << " at " << x << "," << y << " is " << p.r << "," << p.g << "," << p.b;
 }
 

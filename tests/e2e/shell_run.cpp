@@ -1,9 +1,7 @@
 // Running the real program for the shell's end-to-end tests: a private folder
-// per run, a bounded wait, and screenshots read back with SDL2_image.
+// per run and a bounded wait.
 #include "shell_run.h"
 
-#include <SDL2/SDL.h>
-#include <SDL2/SDL_image.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -115,56 +113,6 @@ void AppFolder::stop(int pid) {
 
 RunResult AppFolder::run(const std::vector<std::string>& options, const std::string& input) const {
   return wait(start(options, input));
-}
-
-Screenshot::Screenshot(const fs::path& png) {
-  SDL_Surface* loaded = IMG_Load(png.c_str());
-  if (!loaded) return;
-  SDL_Surface* rgb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGB888, 0);
-  SDL_FreeSurface(loaded);
-  if (!rgb) return;
-  width_ = rgb->w;
-  height_ = rgb->h;
-  pixels_.resize(static_cast<size_t>(width_) * height_);
-  for (int y = 0; y < height_; ++y) {
-    const auto* row =
-        reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(rgb->pixels) + y * rgb->pitch);
-    for (int x = 0; x < width_; ++x) {
-      const uint32_t p = row[x];
-      pixels_[static_cast<size_t>(y) * width_ + x] = {int((p >> 16) & 0xFF), int((p >> 8) & 0xFF),
-                                                      int(p & 0xFF)};
-    }
-  }
-  SDL_FreeSurface(rgb);
-}
-
-Rgb Screenshot::at(int x, int y) const {
-  if (x < 0 || y < 0 || x >= width_ || y >= height_) return {-1000, -1000, -1000};
-  return pixels_[static_cast<size_t>(y) * width_ + x];
-}
-
-int Screenshot::count(int x0, int y0, int x1, int y1, Rgb colour, int tolerance) const {
-  int n = 0;
-  for (int y = y0; y < y1; ++y)
-    for (int x = x0; x < x1; ++x) n += near(at(x, y), colour, tolerance);
-  return n;
-}
-
-double Screenshot::meanX(int x0, int y0, int x1, int y1, Rgb colour, int tolerance) const {
-  double sum = 0;
-  int n = 0;
-  for (int y = y0; y < y1; ++y)
-    for (int x = x0; x < x1; ++x)
-      if (near(at(x, y), colour, tolerance)) {
-        sum += x;
-        ++n;
-      }
-  return n ? sum / n : -1;
-}
-
-bool near(Rgb a, Rgb b, int tolerance) {
-  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
-         std::abs(a.b - b.b) <= tolerance;
 }
 
 int countLines(const std::string& text, const std::string& needle) {

@@ -10,12 +10,6 @@
 
 namespace shell_e2e {
 
-struct Rgb {
-  int r;
-  int g;
-  int b;
-};
-
 struct RunResult {
   int exitCode = -1;
   std::string log;
@@ -50,25 +44,6 @@ class AppFolder {
   std::filesystem::path dir_;
 };
 
-class Screenshot {
- public:
-  explicit Screenshot(const std::filesystem::path& png);
-  bool loaded() const { return width_ > 0; }
-  int width() const { return width_; }
-  int height() const { return height_; }
-  Rgb at(int x, int y) const;
-  // Pixels in the rectangle whose colour is within `tolerance` of `colour`.
-  int count(int x0, int y0, int x1, int y1, Rgb colour, int tolerance) const;
-  // Mean x of those pixels; -1 when there are none.
-  double meanX(int x0, int y0, int x1, int y1, Rgb colour, int tolerance) const;
-
- private:
-  int width_ = 0;
-  int height_ = 0;
-  std::vector<Rgb> pixels_;
-};
-
-bool near(Rgb a, Rgb b, int tolerance);
 int countLines(const std::string& text, const std::string& needle);
 
 }  // namespace shell_e2e

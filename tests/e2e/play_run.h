@@ -3,54 +3,28 @@
 // images and music and a chart, driven by an input script on the virtual clock.
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
+#include <utility>
 #include <vector>
 
-extern char** environ;
+#include "app_folder.h"
 
 namespace play_e2e {
 
 namespace fs = std::filesystem;
 
-inline std::string readFile(const fs::path& file) {
-  std::ifstream in(file);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 class GameRun {
  public:
   // A fresh folder with the program, its libraries, the fixture graphics and
   // music, and tracks/track1.txt holding `chart`.
-  explicit GameRun(const std::string& chart) {
-    std::string pattern = (fs::temp_directory_path() / "beatwick-play-XXXXXX").string();
-    dir_ = mkdtemp(pattern.data());
-    const fs::path bin = BEATWICK_BIN_DIR;
-    for (const char* file : {"beatwick", "libkelvara.so", "libdevice.so"})
-      fs::copy_file(bin / file, dir_ / file);
-    fs::copy(fs::path(BEATWICK_FIXTURES) / "charts/app", dir_, fs::copy_options::recursive);
-    std::ofstream(dir_ / "tracks/track1.txt") << chart;
+  explicit GameRun(const std::string& chart) : app_("beatwick-play") {
+    app_.copyIn(fs::path(BEATWICK_FIXTURES) / "charts/app");
+    std::ofstream(app_.file("tracks/track1.txt")) << chart;
   }
-  ~GameRun() {
-    if (!getenv("BEATWICK_KEEP_RUNS")) fs::remove_all(dir_);
-  }
-  GameRun(const GameRun&) = delete;
-  GameRun& operator=(const GameRun&) = delete;
 
   // Input script lines ("1000 down 240 370").
   void input(const std::string& line) { script_ += line + "\n"; }
@@ -60,64 +34,26 @@ class GameRun {
     input(std::to_string(ms + 30) + " up " + std::to_string(x) + " " + std::to_string(y));
   }
   void screenshot(int ms, const std::string& name) {
-    screenshots_.push_back(std::to_string(ms) + ":" + (dir_ / name).string());
+    screenshots_.push_back(std::to_string(ms) + ":" + app_.file(name).string());
   }
 
   // Runs the program until it ends (the window closes at `untilMs`); false
-  // when it had to be killed after the time-out.
+  // when it could not start or had to be killed after the time-out.
   bool run(int untilMs) {
-    std::ofstream(dir_ / "input.txt") << script_;
-    std::vector<std::string> args = {(dir_ / "beatwick").string(),
-                                     "--headless",
-                                     "--input",
-                                     (dir_ / "input.txt").string(),
-                                     "--trace",
-                                     (dir_ / "trace.txt").string(),
-                                     "--device-home",
-                                     (dir_ / "home").string(),
-                                     "--until",
-                                     std::to_string(untilMs)};
-    for (const std::string& shot : screenshots_) {
-      args.push_back("--screenshot");
-      args.push_back(shot);
-    }
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, (dir_ / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addopen(&actions, 2, (dir_ / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    pid_t pid = 0;
-    int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return false;
-
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        return false;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return true;
+    std::vector<std::string> options = {"--until", std::to_string(untilMs)};
+    for (const std::string& shot : screenshots_) options.insert(options.end(), {"--screenshot", shot});
+    result_ = app_.run(options, script_);
+    return result_.finished;
   }
 
-  int exitStatus() const { return exitStatus_; }
-  std::string log() const { return readFile(dir_ / "log.txt"); }
-  std::string errors() const { return readFile(dir_ / "stderr.txt"); }
+  int exitStatus() const { return result_.exitCode; }
+  const std::string& log() const { return result_.log; }
+  const std::string& errors() const { return result_.errors; }
   // Trace lines whose call (after the device time) starts with `prefix`, with their times.
   std::vector<std::pair<int, std::string>> calls(const std::string& prefix) const {
     std::vector<std::pair<int, std::string>> out;
-    std::ifstream in(dir_ / "trace.txt");
-    for (std::string line; std::getline(in, line);) {
+    std::istringstream lines(result_.trace);
+    for (std::string line; std::getline(lines, line);) {
       size_t space = line.find(' ');
       if (space == std::string::npos) continue;
       std::string call = line.substr(space + 1);
@@ -125,13 +61,13 @@ class GameRun {
     }
     return out;
   }
-  fs::path file(const std::string& name) const { return dir_ / name; }
+  fs::path file(const std::string& name) const { return app_.file(name); }
 
  private:
-  fs::path dir_;
+  e2e::AppFolder app_;
   std::string script_;
   std::vector<std::string> screenshots_;
-  int exitStatus_ = -1;
+  e2e::RunResult result_;
 };
 
 }  // namespace play_e2e

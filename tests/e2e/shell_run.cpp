@@ -1,118 +1,18 @@
-// Running the real program for the shell's end-to-end tests: a private folder
-// per run and a bounded wait.
+// The shell's program folder for its end-to-end tests, and line counting.
 #include "shell_run.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <chrono>
-#include <cstdlib>
-#include <fstream>
+#include <filesystem>
 #include <sstream>
-#include <thread>
-
-extern char** environ;
 
 namespace shell_e2e {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-fs::path makeTempDir() {
-  std::string pattern = (fs::temp_directory_path() / "beatwick-shell-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) return {};
-  return pattern;
-}
-
-}  // namespace
-
-AppFolder::AppFolder(bool graphics, bool realAssets) : dir_(makeTempDir()) {
-  const fs::path bin = BEATWICK_BIN_DIR;
-  const fs::path app = realAssets ? bin : fs::path(BEATWICK_FIXTURES) / "shell" / "app";
-  for (const char* name : {"beatwick", "libkelvara.so", "libdevice.so"})
-    fs::copy_file(bin / name, dir_ / name);
-  if (fs::exists(bin / "resources"))
-    fs::copy(bin / "resources", dir_ / "resources", fs::copy_options::recursive);
-  fs::copy(app / "tracks", dir_ / "tracks", fs::copy_options::recursive);
-  if (graphics) fs::copy(app / "graphics", dir_ / "graphics", fs::copy_options::recursive);
-  fs::create_directory(home());
-}
-
-AppFolder::~AppFolder() {
-  std::error_code ignored;
-  if (!getenv("BEATWICK_KEEP_RUNS")) fs::remove_all(dir_, ignored);
-}
-
-std::vector<std::string> AppFolder::arguments(const std::vector<std::string>& options,
-                                              const std::string& input) const {
-  std::vector<std::string> args = {(dir_ / "beatwick").string(), "--headless", "--trace",
-                                   (dir_ / "trace.txt").string()};
-  if (std::find(options.begin(), options.end(), "--device-home") == options.end())
-    args.insert(args.end(), {"--device-home", home().string()});
-  if (!input.empty()) {
-    std::ofstream(dir_ / "input.txt") << input;
-    args.insert(args.end(), {"--input", (dir_ / "input.txt").string()});
-  }
-  args.insert(args.end(), options.begin(), options.end());
-  return args;
-}
-
-int AppFolder::start(const std::vector<std::string>& options, const std::string& input) const {
-  std::vector<std::string> args = arguments(options, input);
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, (dir_ / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  posix_spawn_file_actions_addopen(&actions, 2, (dir_ / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
-
-RunResult AppFolder::wait(int pid) const {
-  RunResult result;
-  if (pid <= 0) return result;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  int status = 0;
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      result.errors = "timed out\n";
-      return result;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  result.log = readFile(dir_ / "log.txt");
-  result.trace = readFile(dir_ / "trace.txt");
-  result.errors += readFile(dir_ / "stderr.txt");
-  return result;
-}
-
-void AppFolder::stop(int pid) {
-  if (pid > 0) kill(pid, SIGTERM);
-}
-
-RunResult AppFolder::run(const std::vector<std::string>& options, const std::string& input) const {
-  return wait(start(options, input));
+AppFolder::AppFolder(bool graphics, bool realAssets) : e2e::AppFolder("beatwick-shell") {
+  const fs::path app =
+      realAssets ? fs::path(BEATWICK_BIN_DIR) : fs::path(BEATWICK_FIXTURES) / "shell" / "app";
+  copyIn(app / "tracks", "tracks");
+  if (graphics) copyIn(app / "graphics", "graphics");
 }
 
 int countLines(const std::string& text, const std::string& needle) {

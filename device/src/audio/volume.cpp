@@ -29,7 +29,7 @@ uint32_t loadVolume() {
   std::string text;
   unsigned long word = kFullVolume;
   char end = 0;
-  if (!system::readStateFile(system::stateFilePath(kFileName), text) ||
+  if (!system::readWholeFile(system::stateFilePath(kFileName), text) ||
       std::sscanf(text.c_str(), "%lx%c", &word, &end) < 1 || word > 0xFFFFFFFFul)
     word = kFullVolume;
   Mixer::instance().setVolume(uint32_t(word));

@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include <device/options.h>
 
@@ -15,6 +13,7 @@
 #include "core/input_script.h"
 #include "core/screen.h"
 #include "core/trace.h"
+#include "system/state_file.h"
 
 namespace device {
 namespace {
@@ -42,15 +41,6 @@ std::string defaultHome() {
     return std::string(xdg) + "/beatwick-device";
   if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.local/state/beatwick-device";
   return "/tmp/beatwick-device";
-}
-
-bool readFile(const std::string& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream all;
-  all << in.rdbuf();
-  text = all.str();
-  return true;
 }
 
 // Runs whenever the clock moves: everything whose time has come happens now.
@@ -114,7 +104,7 @@ bool start(const Options& options, std::string& error) {
 
   if (!s.options.inputFile.empty()) {
     std::string text;
-    if (!readFile(s.options.inputFile, text)) {
+    if (!system::readWholeFile(s.options.inputFile, text)) {
       error = "cannot read the input script " + s.options.inputFile;
       return false;
     }

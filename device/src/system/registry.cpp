@@ -50,7 +50,7 @@ std::vector<std::string> fields(const std::string& line) {
 std::vector<Entry> load() {
   std::vector<Entry> entries;
   std::string text;
-  if (!device::system::readStateFile(device::system::stateFilePath(kFileName), text)) return entries;
+  if (!device::system::readWholeFile(device::system::stateFilePath(kFileName), text)) return entries;
   std::istringstream lines(text);
   for (std::string line; std::getline(lines, line);) {
     if (line.empty() || line[0] == '#') continue;

@@ -1,4 +1,4 @@
-// Reading and atomically replacing the device's state files.
+// Reading small files whole and atomically replacing the device's state files.
 #include "system/state_file.h"
 
 #include <fcntl.h>
@@ -17,7 +17,7 @@ std::string stateFilePath(const std::string& name) {
   return home() + "/" + name;
 }
 
-bool readStateFile(const std::string& path, std::string& text) {
+bool readWholeFile(const std::string& path, std::string& text) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   std::ostringstream all;

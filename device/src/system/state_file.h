@@ -1,6 +1,6 @@
-// Small files of device state in the device home (registry, volume). A write
-// goes to a temporary file that is then renamed over the old one, so a crash
-// leaves either the old file or the new one, never a torn one.
+// Small files the device reads whole (its state files, the input script) and
+// its state files' writes: a write goes to a temporary file that is then
+// renamed over the old one, so a crash leaves the old file or the new one.
 #pragma once
 
 #include <string>
@@ -10,7 +10,7 @@ namespace device::system {
 // The path of `name` in the device home.
 std::string stateFilePath(const std::string& name);
 // The whole file; false when it cannot be read.
-bool readStateFile(const std::string& path, std::string& text);
+bool readWholeFile(const std::string& path, std::string& text);
 // Replaces the file with `text`; false (and the old file untouched) on failure.
 bool writeStateFile(const std::string& path, const std::string& text);
 

@@ -489,13 +489,21 @@ const std::vector<RowKernels>& kernelSets() {
 // The shuffle bytes that pick the pixel at byte `offset` of a window pair:
 // each byte of the pixel in turn, or 0x80 (zero) for the other window.
 void putMaskPixel(uint8_t* mask, int offset, int bpp) {
-  const uint32_t bytes = bpp == 4 ? 0x03020100u : 0x0100u;
-  const uint32_t value = static_cast<uint32_t>(offset) * (bpp == 4 ? 0x01010101u : 0x0101u) + bytes;
-  std::memcpy(mask, &value, bpp);
+  // Sizes known at compile time, so the copies stay inline.
+  if (bpp == 4) {
+    const uint32_t value = static_cast<uint32_t>(offset) * 0x01010101u + 0x03020100u;
+    std::memcpy(mask, &value, 4);
+  } else {
+    const auto value = static_cast<uint16_t>(static_cast<uint32_t>(offset) * 0x0101u + 0x0100u);
+    std::memcpy(mask, &value, 2);
+  }
 }
 
 void putZeroPixel(uint8_t* mask, int bpp) {
-  std::memset(mask, 0x80, bpp);
+  if (bpp == 4)
+    std::memset(mask, 0x80, 4);
+  else
+    std::memset(mask, 0x80, 2);
 }
 
 // Where a chunk's sources lie: one window of 16 bytes, two, or neither.

@@ -1,5 +1,6 @@
 // The SDL backend's own logic: the letterbox mapping of window points to
-// device pixels, the key map, and the sound device through SDL's disk driver.
+// device pixels, the key map, the pacing of presents, and the sound device
+// through SDL's disk driver.
 #include <SDL.h>
 
 #include <atomic>
@@ -7,6 +8,7 @@
 #include <thread>
 
 #include "backend/backend.h"
+#include "backend/sdl/frame_pacer.h"
 #include "backend/sdl/key_map.h"
 #include "backend/sdl/letterbox.h"
 #include "device/core_fixture.h"
@@ -56,6 +58,35 @@ TEST(KeyMap, DesktopKeysBecomeTheDevicesKeys) {
       {SDLK_VOLUMEDOWN, 118}, {SDLK_a, 0},    {SDLK_RETURN, 0},
   };
   for (auto [key, vk] : cases) EXPECT_EQ(device::sdl::virtualKey(key), vk) << SDL_GetKeyName(key);
+}
+
+TEST(FramePacer, PresentsKeepOneRhythmAndALateFrameStartsANewOne) {
+  using namespace std::chrono_literals;
+  const auto period = device::sdl::refreshPeriod(50);
+  ASSERT_EQ(period, 20ms);
+  device::sdl::FramePacer pacer(period);
+  const device::sdl::PaceClock::time_point t0{1000s};
+  struct Step {
+    std::chrono::milliseconds now;  // when the frame is presented, after t0
+    std::chrono::milliseconds shown;
+  };
+  const Step steps[] = {
+      {0ms, 0ms},      // the first frame is shown at once
+      {1ms, 20ms},     // quick frames wait for the next beat
+      {21ms, 40ms},    //
+      {45ms, 60ms},    //
+      {90ms, 90ms},    // a slow frame: shown at once, the rhythm kept
+      {91ms, 100ms},   //
+      {200ms, 200ms},  // far behind: a new rhythm from here, no catching up
+      {201ms, 220ms},  //
+  };
+  for (const Step& s : steps) EXPECT_EQ(pacer.showAt(t0 + s.now), t0 + s.shown) << s.now.count() << " ms";
+}
+
+TEST(FramePacer, ADisplayThatGivesNoRateIsTakenAsSixtyHertz) {
+  EXPECT_EQ(device::sdl::refreshPeriod(0), device::sdl::refreshPeriod(60));
+  EXPECT_EQ(device::sdl::refreshPeriod(-1), device::sdl::refreshPeriod(60));
+  EXPECT_LT(device::sdl::refreshPeriod(144), device::sdl::refreshPeriod(60));
 }
 
 // A source that counts the frames pulled and writes a constant sample.

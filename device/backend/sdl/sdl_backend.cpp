@@ -6,10 +6,10 @@
 #include <SDL_image.h>
 
 #include <atomic>
-#include <chrono>
 #include <thread>
 
 #include "backend/backend.h"
+#include "backend/sdl/frame_pacer.h"
 #include "backend/sdl/key_map.h"
 #include "backend/sdl/letterbox.h"
 #include "core/input.h"
@@ -41,15 +41,13 @@ class SdlBackend final : public Backend {
   void handle(const SDL_Event& event);
   void pointer(InputEvent::Kind kind, double windowX, double windowY);
   void draw();
-  void waitForRefresh();
 
   Options options_;
   SDL_Window* window_ = nullptr;
   // The last presented frame in the window's pixel format, so that a window
   // uncovered or resized is redrawn without asking the program.
   SDL_Surface* frame_ = nullptr;
-  std::chrono::steady_clock::duration refresh_{};
-  std::chrono::steady_clock::time_point nextRefresh_{};
+  sdl::FramePacer pacer_{sdl::refreshPeriod(0)};
   bool ledOn_ = false;
   bool buttonDown_ = false;
   SDL_FingerID finger_ = 0;
@@ -100,8 +98,8 @@ bool SdlBackend::open(const Options& options, std::string& error) {
   // Black until the program presents its first frame.
   SDL_FillRect(frame_, nullptr, SDL_MapRGB(frame_->format, 0, 0, 0));
   SDL_DisplayMode mode{};
-  int hz = SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
-  refresh_ = std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::seconds(1)) / hz;
+  if (SDL_GetWindowDisplayMode(window_, &mode) != 0) mode.refresh_rate = 0;
+  pacer_ = sdl::FramePacer(sdl::refreshPeriod(mode.refresh_rate));
   wakeEvent_ = SDL_RegisterEvents(1);
   ready_ = true;
   return true;
@@ -216,17 +214,6 @@ void SdlBackend::draw() {
   SDL_UpdateWindowSurface(window_);
 }
 
-// A window surface has no vertical blank to wait for: presents are paced to
-// the display's refresh rate instead, one frame per period.
-void SdlBackend::waitForRefresh() {
-  auto now = std::chrono::steady_clock::now();
-  // Late by more than a frame (a slow frame, a stop in a debugger): start a
-  // new rhythm rather than racing to catch up.
-  if (nextRefresh_ + refresh_ < now) nextRefresh_ = now;
-  if (nextRefresh_ > now) std::this_thread::sleep_until(nextRefresh_);
-  nextRefresh_ += refresh_;
-}
-
 void SdlBackend::present(const PixelView& screen) {
   if (!frame_ || !screen.pixels) return;
   Uint32 format = screen.bitsPerPixel == 32 ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_RGB565;
@@ -236,7 +223,8 @@ void SdlBackend::present(const PixelView& screen) {
   SDL_BlitSurface(source, nullptr, frame_, nullptr);
   SDL_FreeSurface(source);
   draw();
-  if (options_.vsync) waitForRefresh();
+  // A window surface has no vertical blank to wait for.
+  if (options_.vsync) std::this_thread::sleep_until(pacer_.showAt(sdl::PaceClock::now()));
 }
 
 bool SdlBackend::messageBox(std::string_view caption, std::string_view text) {

@@ -27,12 +27,13 @@ run: build
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
 
-# The unit tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
+# The unit tests once more under AddressSanitizer and UndefinedBehaviorSanitizer
+# (the runs of the real program, headless or in an X server, are left to `make test`).
 test-asan: deps
 	cmake -S . -B $(BUILD_ASAN) -G Ninja -DBEATWICK_SANITIZE=ON -DBEATWICK_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build $(BUILD_ASAN) -j $(JOBS)
 	cd $(BUILD_ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-	  ctest --output-on-failure -j $(JOBS) --timeout 600 -LE e2e
+	  ctest --output-on-failure -j $(JOBS) --timeout 600 -LE 'e2e|x11'
 
 # Every parser of outside input under libFuzzer for FUZZ_SECONDS each.
 fuzz: deps

@@ -126,15 +126,18 @@ class RealWindow : public ::testing::Test {
     }
   }
 
-  // Reads the window back until two pictures a moment apart are the same:
-  // the program stopped presenting. Empty when it did not in time.
+  // Reads the window back until three pictures a quarter second apart are
+  // the same: the program stopped presenting (one slow frame is not enough
+  // to pass). Empty when it did not in time.
   Picture waitUntilStill() {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
     Picture last = capture();
+    int alike = 0;
     while (std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(250));
       Picture next = capture();
-      if (!next.empty() && same(last, next)) return next;
+      alike = !next.empty() && same(last, next) ? alike + 1 : 0;
+      if (alike == 2) return next;
       last = next;
     }
     return {};

@@ -66,8 +66,8 @@ void audioCallback(void* user, Uint8* stream, int length) {
 bool SdlBackend::open(const Options& options, std::string& error) {
   options_ = options;
   // The window surface, not a GL context: under X this is shared memory and
-  // costs about a millisecond a frame, where a software GL renderer burns
-  // several cores' worth of threads.
+  // costs about a millisecond a frame, where GL drawn in software costs
+  // several times that on a thread per core.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // Touch is handled as touch; neither kind is synthesised from the other.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");

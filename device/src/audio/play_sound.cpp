@@ -44,11 +44,9 @@ BOOL start(LPCWSTR name) {
 }  // namespace
 
 BOOL PlaySound(LPCWSTR name, HMODULE module, DWORD flags) {
-  std::string args = device::tracing()
-                         ? device::quoted(name) + ", " +
-                               (module ? device::hex(reinterpret_cast<uintptr_t>(module)) : "NULL") + ", " +
-                               device::hex(flags)
-                         : "";
+  std::string args =
+      device::tracing() ? device::quoted(name) + ", " + device::handleText(module) + ", " + device::hex(flags)
+                        : "";
   BOOL result = FALSE;
   if (auto f = device::fault("PlaySound")) {
     result = BOOL(*f);

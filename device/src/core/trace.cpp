@@ -102,6 +102,10 @@ std::string hex(uint64_t value) {
   return text;
 }
 
+std::string handleText(const void* handle) {
+  return handle ? hex(reinterpret_cast<uintptr_t>(handle)) : "NULL";
+}
+
 std::string hresult(HRESULT value) {
   return hex(static_cast<uint32_t>(value));
 }

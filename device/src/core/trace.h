@@ -22,8 +22,9 @@ void traceCall(std::string_view function, std::string_view arguments, std::strin
 std::optional<int64_t> fault(std::string_view function);
 
 // Formatting of trace arguments.
-std::string hex(uint64_t value);          // 0x1F
-std::string quoted(const wchar_t* text);  // "text" (UTF-8), or NULL
+std::string hex(uint64_t value);             // 0x1F
+std::string handleText(const void* handle);  // 0x1F, or NULL
+std::string quoted(const wchar_t* text);     // "text" (UTF-8), or NULL
 std::string quoted(std::string_view text);
 std::string hresult(HRESULT value);  // 0x887600E6 or 0x0
 std::string boolText(BOOL value);    // TRUE / FALSE

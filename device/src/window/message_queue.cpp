@@ -151,8 +151,7 @@ void idle() {
 }
 
 std::string messageText(const MSG& m) {
-  std::string hwnd = m.hwnd ? hex(reinterpret_cast<uintptr_t>(m.hwnd)) : "NULL";
-  return hwnd + ", " + std::to_string(m.message) + ", wParam=" + hex(m.wParam) +
+  return handleText(m.hwnd) + ", " + std::to_string(m.message) + ", wParam=" + hex(m.wParam) +
          ", lParam=" + hex(static_cast<uint64_t>(m.lParam));
 }
 

@@ -46,6 +46,7 @@ void setModuleFileName(const std::wstring& path) {
 
 using device::boolText;
 using device::fault;
+using device::handleText;
 using device::hex;
 using device::quoted;
 using device::traceCall;
@@ -72,8 +73,7 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
   }
   if (tracing())
     traceCall("MessageBoxW",
-              std::string(owner ? hex(reinterpret_cast<uintptr_t>(owner)) : "NULL") + ", " + quoted(text) +
-                  ", " + quoted(caption) + ", " + hex(type),
+              handleText(owner) + ", " + quoted(text) + ", " + quoted(caption) + ", " + hex(type),
               std::to_string(result));
   return result;
 }
@@ -102,10 +102,7 @@ BOOL DisableThreadLibraryCalls(HMODULE) {
 BOOL SHFullScreen(HWND window, DWORD state) {
   BOOL result = device::windows::local(window) ? TRUE : FALSE;
   if (auto f = fault("SHFullScreen")) result = static_cast<BOOL>(*f);
-  if (tracing())
-    traceCall("SHFullScreen",
-              std::string(window ? hex(reinterpret_cast<uintptr_t>(window)) : "NULL") + ", " + hex(state),
-              boolText(result));
+  if (tracing()) traceCall("SHFullScreen", handleText(window) + ", " + hex(state), boolText(result));
   return result;
 }
 

@@ -46,10 +46,6 @@ WindowState& state() {
   return instance;
 }
 
-std::string handleText(HWND h) {
-  return h ? hex(reinterpret_cast<uintptr_t>(h)) : "NULL";
-}
-
 std::string iconText(HICON icon) {
   return icon ? icon->name : "NULL";
 }
@@ -207,12 +203,12 @@ void closeMainWindow() {
 
 using device::boolText;
 using device::fault;
+using device::handleText;
 using device::hex;
 using device::quoted;
 using device::traceCall;
 using device::tracing;
 using device::windows::handleOf;
-using device::windows::handleText;
 using device::windows::local;
 using device::windows::state;
 using device::windows::Window;
@@ -231,11 +227,11 @@ ATOM RegisterClassW(const WNDCLASSW* windowClass) {
     record.atom = atom = state().nextAtom++;
   }
   if (tracing()) {
-    std::string args =
-        windowClass ? "style=" + hex(windowClass->style) + ", " + quoted(windowClass->lpszClassName) +
-                          ", hIcon=" + device::windows::iconText(windowClass->hIcon) +
-                          ", hbrBackground=" + handleText(reinterpret_cast<HWND>(windowClass->hbrBackground))
-                    : "NULL";
+    std::string args = windowClass
+                           ? "style=" + hex(windowClass->style) + ", " + quoted(windowClass->lpszClassName) +
+                                 ", hIcon=" + device::windows::iconText(windowClass->hIcon) +
+                                 ", hbrBackground=" + handleText(windowClass->hbrBackground)
+                           : "NULL";
     traceCall("RegisterClassW", args, std::to_string(atom));
   }
   return atom;
@@ -468,9 +464,7 @@ HCURSOR SetCursor(HCURSOR cursor) {
   HCURSOR previous = state().cursor;
   state().cursor = cursor;
   device::backend().showCursor(cursor != nullptr);
-  if (tracing())
-    traceCall("SetCursor", handleText(reinterpret_cast<HWND>(cursor)),
-              handleText(reinterpret_cast<HWND>(previous)));
+  if (tracing()) traceCall("SetCursor", handleText(cursor), handleText(previous));
   return previous;
 }
 

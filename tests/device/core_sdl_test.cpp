@@ -1,6 +1,6 @@
 // The SDL backend's own logic: the letterbox mapping of window points to
-// device pixels, the key map, the pacing of presents, and the sound device
-// through SDL's disk driver.
+// device pixels, the key map, window-system events becoming messages, the
+// pacing of presents, and the sound device through SDL's disk driver.
 #include <SDL.h>
 
 #include <atomic>
@@ -134,6 +134,129 @@ TEST_F(SdlSound, NoSoundDeviceWithAudioNone) {
   startDevice(o);
   Tone tone;
   EXPECT_FALSE(device::backend().openAudio(&tone));
+}
+
+class SdlInput : public coretest::DeviceTest {
+ protected:
+  // The device's window as SDL knows it.
+  static SDL_Window* sdlWindow() {
+    for (Uint32 id = 1; id < 64; ++id)
+      if (SDL_Window* w = SDL_GetWindowFromID(id)) return w;
+    return nullptr;
+  }
+  static void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
+  // A finger event at the centre of device pixel (x, y) of a zoom-1 window.
+  static SDL_Event finger(Uint32 type, SDL_FingerID id, int x, int y, int w, int h) {
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.fingerId = id;
+    e.tfinger.x = (x + 0.5f) / w;
+    e.tfinger.y = (y + kLedStrip + 0.5f) / h;
+    return e;
+  }
+  static SDL_Event mouse(Uint32 type, int x, int y) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+      e.motion.x = x;
+      e.motion.y = y + kLedStrip;
+    } else {
+      e.button.button = SDL_BUTTON_LEFT;
+      e.button.x = x;
+      e.button.y = y + kLedStrip;
+    }
+    return e;
+  }
+  static SDL_Event key(SDL_Keycode code, Uint8 repeat) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = code;
+    e.key.repeat = repeat;
+    return e;
+  }
+  static SDL_Event windowEvent(Uint8 what) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = what;
+    return e;
+  }
+};
+
+TEST_F(SdlInput, TouchMouseKeysFocusAndCloseBecomeTheWindowsMessages) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  device::Options o = device::testing::Session::headlessOptions(240, 320);
+  o.headless = false;
+  o.zoom = 1;
+  startDevice(o);
+  ASSERT_STREQ(device::backend().name(), "sdl");
+  createWindow();
+  loop(5);
+  SDL_Window* window = sdlWindow();
+  ASSERT_NE(window, nullptr);
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window, &w, &h);
+  ASSERT_EQ(w, 240);
+  ASSERT_EQ(h, 320 + kLedStrip);
+  received.clear();
+
+  push(finger(SDL_FINGERDOWN, 1, 60, 80, w, h));
+  push(finger(SDL_FINGERDOWN, 2, 10, 10, w, h));  // a second finger is not the stylus
+  push(finger(SDL_FINGERMOTION, 2, 11, 11, w, h));
+  push(finger(SDL_FINGERMOTION, 1, 100, 300, w, h));
+  push(mouse(SDL_MOUSEBUTTONDOWN, 5, 5));  // the mouse waits while a finger touches
+  push(finger(SDL_FINGERUP, 2, 11, 11, w, h));
+  push(finger(SDL_FINGERUP, 1, 239, 319, w, h));
+  push(mouse(SDL_MOUSEMOTION, 7, 7));  // no hover without a touch
+  push(mouse(SDL_MOUSEBUTTONDOWN, 20, 30));
+  push(mouse(SDL_MOUSEMOTION, 21, 31));
+  push(mouse(SDL_MOUSEBUTTONUP, 22, 32));
+  push(key(SDLK_LEFT, 0));
+  push(key(SDLK_LEFT, 1));  // held down: the repeats are key-downs too
+  push(key(SDLK_a, 0));     // no device key
+  push(key(SDLK_ESCAPE, 0));
+  EXPECT_EQ(loop(5), -1);
+  push(windowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
+  push(windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
+  push(windowEvent(SDL_WINDOWEVENT_CLOSE));
+  EXPECT_EQ(loop(), 7);
+
+  struct Seen {
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+  };
+  std::vector<Seen> seen;
+  for (const coretest::Received& r : received)
+    if (r.message != WM_SETCURSOR && r.message != WM_PAINT) seen.push_back({r.message, r.wParam, r.lParam});
+  const std::vector<Seen> expected = {
+      {WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(60, 80)},
+      {WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(100, 300)},
+      {WM_LBUTTONUP, 0, MAKELPARAM(239, 319)},
+      {WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 30)},
+      {WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(21, 31)},
+      {WM_LBUTTONUP, 0, MAKELPARAM(22, 32)},
+      {WM_KEYDOWN, VK_LEFT, 1},
+      {WM_KEYDOWN, VK_LEFT, 1},
+      {WM_KEYDOWN, 115, 1},
+      {WM_ACTIVATE, WA_INACTIVE, 0},
+      {WM_KILLFOCUS, 0, 0},
+      {WM_ACTIVATE, WA_ACTIVE, 0},
+      {WM_SETFOCUS, 0, 0},
+      {WM_CLOSE, 0, 0},
+      {WM_ACTIVATE, WA_INACTIVE, 0},
+      {WM_KILLFOCUS, 0, 0},
+      {WM_DESTROY, 0, 0},
+  };
+  ASSERT_EQ(seen.size(), expected.size());
+  for (size_t i = 0; i < seen.size(); ++i) {
+    EXPECT_EQ(seen[i].message, expected[i].message) << "message " << i;
+    EXPECT_EQ(seen[i].wParam, expected[i].wParam) << "message " << i;
+    bool focus =
+        seen[i].message == WM_ACTIVATE || seen[i].message == WM_KILLFOCUS || seen[i].message == WM_SETFOCUS;
+    if (!focus) {
+      EXPECT_EQ(seen[i].lParam, expected[i].lParam) << "message " << i;
+    }
+  }
 }
 
 class MessageBox : public coretest::DeviceTest {};

@@ -13,10 +13,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "core/screen.h"
 #include "core/trace.h"
+#include "system/state_file.h"
 #include "window/window_table.h"
 
 namespace device::instances {
@@ -133,14 +133,10 @@ bool startServer(ServerState& s) {
 
 // One line a window: id, class and title (UTF-8), tab-separated.
 void writeListing(const ServerState& s, const std::vector<Listed>& windows) {
-  std::string temporary = s.listingPath + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::trunc);
-    for (const Listed& w : windows)
-      out << w.id << '\t' << utf8(w.className.c_str()) << '\t' << utf8(w.title.c_str()) << '\n';
-  }
-  std::error_code ec;
-  fs::rename(temporary, s.listingPath, ec);
+  std::string text;
+  for (const Listed& w : windows)
+    text += std::to_string(w.id) + '\t' + utf8(w.className.c_str()) + '\t' + utf8(w.title.c_str()) + '\n';
+  system::writeStateFile(s.listingPath, text);
 }
 
 std::vector<Listed> readListing(const fs::path& path) {

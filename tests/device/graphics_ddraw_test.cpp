@@ -297,16 +297,22 @@ TEST(Blt, RefusedRectanglesTouchNothing) {
 TEST(AlphaBlt, BlendsBySourceAlpha) {
   struct Case {
     BYTE alpha;
-    uint32_t expected16, expected32;  // white over black
+    bool whiteOverBlack;  // otherwise black over white: the destination's share shows
+    uint32_t expected16, expected32;
   };
-  const Case cases[] = {{0, 0x0000, 0x000000}, {128, 0x8410, 0x808080}, {255, 0xFFFF, 0xFFFFFF}};
+  const Case cases[] = {{0, true, 0x0000, 0x000000},    {128, true, 0x8410, 0x808080},
+                        {255, true, 0xFFFF, 0xFFFFFF},  {0, false, 0xFFFF, 0xFFFFFF},
+                        {128, false, 0x7BEF, 0x7F7F7F}, {255, false, 0x0000, 0x000000}};
   for (int depth : {16, 32}) {
     Display display(depth);
     const uint32_t white = depth == 32 ? 0xFFFFFF : 0xFFFF;
-    IDirectDrawSurface* source = display.offscreen(1, 1, {white});
+    IDirectDrawSurface* whiteSource = display.offscreen(1, 1, {white});
+    IDirectDrawSurface* blackSource = display.offscreen(1, 1, {0});
     for (const Case& c : cases) {
-      SCOPED_TRACE(std::to_string(c.alpha) + " at " + std::to_string(depth));
-      IDirectDrawSurface* dest = display.offscreen(2, 1);
+      SCOPED_TRACE(std::to_string(c.alpha) + (c.whiteOverBlack ? " white" : " black") + " at " +
+                   std::to_string(depth));
+      IDirectDrawSurface* source = c.whiteOverBlack ? whiteSource : blackSource;
+      IDirectDrawSurface* dest = display.offscreen(2, 1, V(2, c.whiteOverBlack ? 0 : white));
       DDALPHABLTFX fx{sizeof(DDALPHABLTFX), {255, 255, 255, c.alpha}, 0x00FFFFFF};
       ASSERT_EQ(dest->AlphaBlt(nullptr, source, nullptr, 0, &fx), DD_OK);
       uint32_t e = depth == 32 ? c.expected32 : c.expected16;

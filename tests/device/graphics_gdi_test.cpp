@@ -191,6 +191,23 @@ TEST(GdiText, TextLandsInTheSurfaceInTheTextColour) {
   }
 }
 
+TEST(GdiText, TheRectangleOfOptionOneDoesNotClip) {
+  Display display(32);
+  IDirectDrawSurface* drawn[2];
+  for (int withRectangle : {0, 1}) {
+    IDirectDrawSurface* s = drawn[withRectangle] = display.offscreen(120, 40);
+    HDC dc;
+    ASSERT_EQ(s->GetDC(&dc), DD_OK);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, kWhite);
+    RECT tiny{10, 5, 12, 7};
+    EXPECT_EQ(ExtTextOutW(dc, 10, 5, 1, withRectangle ? &tiny : nullptr, L"Miss", 4, nullptr), TRUE);
+    ASSERT_EQ(s->ReleaseDC(dc), DD_OK);
+  }
+  EXPECT_GT(inkOf(drawn[1], 120, 0xFFFFFF).right, 30) << "ink well past the rectangle";
+  EXPECT_EQ(rawPixels(drawn[1]), rawPixels(drawn[0]));
+}
+
 TEST(GdiText, CentredTextIsCentredOnItsAdvanceWidth) {
   Display display(16);
   IDirectDrawSurface* s = display.offscreen(480, 60);

@@ -1,5 +1,6 @@
 // ShellExecuteEx: a program is started directly and its parameters arrive
-// as the arguments they spell, with nothing interpreted by a shell.
+// as the arguments they spell, a document or an address goes to xdg-open
+// whole, and nothing is interpreted by a shell.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -79,6 +80,30 @@ TEST_F(SystemShell, ParametersArriveAsTheArgumentsTheySpell) {
     ASSERT_EQ(run(program_, c.parameters), TRUE);
     EXPECT_EQ(awaitArguments(output_), c.arguments);
   }
+}
+
+TEST_F(SystemShell, DocumentsAndAddressesGoToXdgOpenAsOneArgument) {
+  // A stand-in xdg-open first on the search path, writing what it was given.
+  const std::string bin = session_.home() + "/bin";
+  std::filesystem::create_directories(bin);
+  std::filesystem::copy_file(std::string(BEATWICK_BIN_DIR) + "/system_echo_args", bin + "/xdg-open");
+  const std::string path = getenv("PATH") ? getenv("PATH") : "";
+  setenv("PATH", (bin + ":" + path).c_str(), 1);
+  const std::string document = session_.home() + "/notes; rm -rf $HOME `id`.txt";
+  std::ofstream(document) << "not a program";
+  struct Case {
+    std::string file;
+    std::vector<std::string> arguments;
+  } cases[] = {
+      {document, {document}},
+      {"https://example.org/?q=a;b&c=$(id)", {"https://example.org/?q=a;b&c=$(id)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    EXPECT_EQ(run(wide(c.file), L"ignored parameters"), TRUE);
+    EXPECT_EQ(awaitArguments(output_), c.arguments);
+  }
+  setenv("PATH", path.c_str(), 1);
 }
 
 TEST_F(SystemShell, RefusesWhatItCannotStart) {

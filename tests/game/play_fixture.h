@@ -15,13 +15,13 @@
 #include <fstream>
 #include <memory>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "game.h"
 #include "notes.h"
 #include "stage.h"
+#include "support/game_app.h"
 
 namespace play {
 
@@ -31,14 +31,11 @@ inline LRESULT plainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM 
   return DefWindowProcW(window, message, wParam, lParam);
 }
 
-class PlayFixture {
+class PlayFixture : public test_support::AppSession {
  public:
   // A device with a width x height screen and a Game showing its start menu.
-  PlayFixture(int width, int height)
-      : session_(device::testing::Session::headlessOptions(width, height)), app_(session_.home() + "/app") {
-    fs::create_directories(app_ / "tracks");
-    fs::copy(fs::path(BEATWICK_FIXTURES) / "charts/app", app_, fs::copy_options::recursive);
-    device::testing::setModuleFileName((app_ / "beatwick").wstring());
+  PlayFixture(int width, int height) : AppSession(fs::path(BEATWICK_FIXTURES) / "charts/app", width, height) {
+    fs::create_directories(app() / "tracks");
     WNDCLASSW windowClass = {};
     windowClass.lpfnWndProc = plainWindowProc;
     windowClass.lpszClassName = L"PlayTest";
@@ -53,35 +50,27 @@ class PlayFixture {
 
   // Swaps to the play images and loads tracks/track1.txt holding `chart`.
   bool play(const std::string& chart) {
-    std::ofstream(app_ / "tracks/track1.txt") << chart;
+    std::ofstream(app() / "tracks/track1.txt") << chart;
     gStage->releaseMenuImages();
     gStage->loadPlayImages();
     return game_->loadTrack(L"track1");
   }
 
-  // Deletes the Game (which flushes the log) and returns log.txt. The
-  // program leaves its last image set and its music to the end of the
-  // process; a test gives them back first.
+  // Gives back what the program keeps, deletes the Game (which flushes the
+  // log) and returns log.txt.
   std::string finish() {
     if (game_) {
-      gStage->releasePlayImages();
-      gStage->releaseMenuImages();
-      delete game_->music;
-      game_->music = nullptr;
+      test_support::releaseKept();
       delete game_;
       game_ = nullptr;
       gGame = nullptr;
     }
     if (window_ && IsWindow(window_)) DestroyWindow(window_);
     window_ = nullptr;
-    std::ifstream in(app_ / "log.txt");
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return log();
   }
 
   Game& game() { return *game_; }
-  const fs::path& app() const { return app_; }
   Stage& stage() { return *gStage; }
   HWND window() const { return window_; }
 
@@ -101,8 +90,6 @@ class PlayFixture {
   double unitsY(double y) const { return gStage->yOffset + y; }
 
  private:
-  device::testing::Session session_;
-  fs::path app_;
   HWND window_ = nullptr;
   Game* game_ = nullptr;
 };

@@ -11,12 +11,12 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "game.h"
 #include "stage.h"
+#include "support/game_app.h"
 
 // The entry's pieces (main.cpp).
 bool createMainWindow(HINSTANCE instance);
@@ -31,10 +31,8 @@ class ShellTest : public ::testing::Test {
   // Starts the device and points the program's folder at a copy of the
   // fixtures; the Game is not created yet.
   void startDevice(int width = 480, int height = 800) {
-    session_.emplace(device::testing::Session::headlessOptions(width, height));
-    app_ = fs::path(session_->home()) / "app";
-    fs::copy(fs::path(BEATWICK_FIXTURES) / "shell" / "app", app_, fs::copy_options::recursive);
-    device::testing::setModuleFileName((app_ / "beatwick").wstring());
+    session_.emplace(fs::path(BEATWICK_FIXTURES) / "shell" / "app", width, height);
+    app_ = session_->app();
     device::testing::startTrace();
   }
 
@@ -51,25 +49,8 @@ class ShellTest : public ::testing::Test {
     session_.reset();
   }
 
-  // The teardown keeps the loaded image set and the track's music (the
-  // process ends right after it); a test that ends the Game frees them first
-  // so that the leak checker sees only real leaks.
-  static void releaseKept() {
-    if (gStage) {
-      gStage->releaseMenuImages();
-      gStage->releasePlayImages();
-    }
-    if (!gGame) return;
-    delete gGame->music;
-    gGame->music = nullptr;
-  }
-
-  std::string log() const {
-    std::ifstream in(app_ / "log.txt", std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  static void releaseKept() { test_support::releaseKept(); }
+  std::string log() const { return session_ ? session_->log() : std::string(); }
 
   static LRESULT send(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
     return SendMessageW(gMainWindow, message, wParam, lParam);
@@ -102,7 +83,7 @@ class ShellTest : public ::testing::Test {
     return static_cast<int>(device::testing::traceCalls(prefix).size());
   }
 
-  std::optional<device::testing::Session> session_;
+  std::optional<test_support::AppSession> session_;
   fs::path app_;
 };
 

@@ -71,12 +71,26 @@ void expectCleanEnd(const RunResult& result) {
   EXPECT_EQ(result.log, kFullLog);
 }
 
+// Topmost row of the button's colour down the screen's centre line; -1 if none.
+int topRow(const Screenshot& image, Rgb colour) {
+  for (int y = 0; y < image.height(); ++y)
+    if (test_support::near(image.at(kButtonX, y), colour, kTolerance)) return y;
+  return -1;
+}
+
 TEST(ShellE2E, MenuButtonsRiseOneAfterAnother) {
   AppFolder app;
   const RunResult result =
-      app.run({"--screenshot", shot(app, 100), "--screenshot", shot(app, 450), "--screenshot", shot(app, 750),
-               "--screenshot", shot(app, 1200), "--until", "1300"});
+      app.run({"--screenshot", shot(app, 100), "--screenshot", shot(app, 220), "--screenshot", shot(app, 260),
+               "--screenshot", shot(app, 450), "--screenshot", shot(app, 750), "--screenshot",
+               shot(app, 1200), "--until", "1300"});
   expectCleanEnd(result);
+  // On its way up Play stands below its rest place (160 units down) and climbs
+  // 3.2 units a millisecond: 40 ms lift it by about 128 units.
+  const int low = topRow(load(app, 220), kPlay);
+  const int high = topRow(load(app, 260), kPlay);
+  EXPECT_GT(low, high + 150) << "Play at 220 ms from row " << low << ", at 260 ms from row " << high;
+  EXPECT_GT(high, (60 + 100) * 2) << "still below its rest place at 260 ms";
   struct Expect {
     int ms;
     Rgb play;

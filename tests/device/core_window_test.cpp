@@ -148,6 +148,19 @@ TEST_F(Windows, CreationFailsForUnknownClassOrRefusedCreate) {
   EXPECT_EQ(GetFocus(), nullptr);
 }
 
+class Screen : public DeviceTest {};
+
+TEST_F(Screen, MetricsAreTheDeviceScreenAndAllKeysIsRecorded) {
+  startDevice(device::testing::Session::headlessOptions(240, 320));
+  device::testing::startTrace();
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 240);
+  EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 320);
+  EXPECT_EQ(AllKeys(TRUE), TRUE);
+  EXPECT_EQ(device::testing::traceCalls("GetSystemMetrics("),
+            (std::vector<std::string>{"GetSystemMetrics(0) -> 240", "GetSystemMetrics(1) -> 320"}));
+  EXPECT_EQ(device::testing::traceCalls("AllKeys("), (std::vector<std::string>{"AllKeys(TRUE) -> TRUE"}));
+}
+
 class Input : public DeviceTest {};
 
 TEST_F(Input, ScriptedTouchesArriveAsPackedPointsClampedToTheScreen) {

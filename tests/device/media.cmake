@@ -1,8 +1,9 @@
-# Tests of the device's media graph, mixer, sounds and volume.
+# Tests of the device's media graph, decoded streams, mixer, sounds and volume.
 set(MEDIA_TEST_INCLUDES ${PROJECT_SOURCE_DIR}/device/src ${PROJECT_SOURCE_DIR}/device)
 
 beatwick_add_test(NAME device_media_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/media_graph_test.cpp ${CMAKE_CURRENT_LIST_DIR}/media_sound_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/media_stream_test.cpp
   LIBS device
   LABELS device)
 target_include_directories(device_media_tests PRIVATE ${MEDIA_TEST_INCLUDES})

@@ -1,11 +1,10 @@
 // The device clock and the work timed on it: virtual steps per presented
 // frame, idle jumps to the next scripted moment, the 32-bit wrap, --until
 // and --screenshot.
-#include <SDL_image.h>
-
 #include "core/clock.h"
 #include "core/screen.h"
 #include "device/core_fixture.h"
+#include "support/screenshot.h"
 
 namespace {
 
@@ -78,16 +77,12 @@ TEST_F(Clock, UntilClosesTheWindowAndScreenshotsAreTakenOnTime) {
   auto closes = only(WM_CLOSE);
   ASSERT_EQ(closes.size(), 1u);
   EXPECT_EQ(closes[0].atMs, 112u);  // the first frame boundary at or past 100
-  SDL_Surface* first = IMG_Load(early.c_str());
-  SDL_Surface* second = IMG_Load(late.c_str());
-  ASSERT_TRUE(first && second);
-  EXPECT_EQ(second->w, 8);
-  EXPECT_EQ(second->h, 4);
-  auto red = [](SDL_Surface* p) { return static_cast<uint8_t*>(p->pixels)[0]; };
-  EXPECT_EQ(red(first), 0);     // before anything was drawn
-  EXPECT_EQ(red(second), 255);  // the presented red screen
-  SDL_FreeSurface(first);
-  SDL_FreeSurface(second);
+  test_support::Screenshot first(early), second(late);
+  ASSERT_TRUE(first.loaded() && second.loaded());
+  EXPECT_EQ(second.width(), 8);
+  EXPECT_EQ(second.height(), 4);
+  EXPECT_EQ(first.at(0, 0).r, 0);     // before anything was drawn
+  EXPECT_EQ(second.at(0, 0).r, 255);  // the presented red screen
 }
 
 }  // namespace

@@ -18,3 +18,9 @@ function(autoplay_test name case)
 endfunction()
 autoplay_test(Autoplay.TapsEachKindMidZoneOnEveryScreen taps)
 autoplay_test(Autoplay.RefusesBadChartsAndOptions refusals)
+
+# The committed track1 chart read by the game's own reader, against its music.
+add_test(NAME Assets.Track1ChartReadsCleanlyAndSitsOnTheBeat
+         COMMAND ${ASSETS_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/track1_chart.py $<TARGET_FILE:autoplay> ${PROJECT_SOURCE_DIR})
+set_tests_properties(Assets.Track1ChartReadsCleanlyAndSitsOnTheBeat PROPERTIES LABELS assets TIMEOUT 60
+                     ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)

@@ -1,10 +1,11 @@
 // The SDL backend's own logic: the letterbox mapping of window points to
 // device pixels, the key map, window-system events becoming messages, the
-// pacing of presents, and the sound device through SDL's disk driver.
+// LED light, the pacing of presents, and the sound device through SDL's disk driver.
 #include <SDL.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "backend/backend.h"
@@ -136,13 +137,21 @@ TEST_F(SdlSound, NoSoundDeviceWithAudioNone) {
   EXPECT_FALSE(device::backend().openAudio(&tone));
 }
 
-class SdlInput : public coretest::DeviceTest {
+class SdlWindow : public coretest::DeviceTest {
  protected:
   // The device's window as SDL knows it.
   static SDL_Window* sdlWindow() {
     for (Uint32 id = 1; id < 64; ++id)
       if (SDL_Window* w = SDL_GetWindowFromID(id)) return w;
     return nullptr;
+  }
+  // The SDL backend on SDL's dummy video driver, a 240 × 320 screen at zoom 1.
+  void startSdl() {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    device::Options o = device::testing::Session::headlessOptions(240, 320);
+    o.headless = false;
+    o.zoom = 1;
+    startDevice(o);
   }
   static void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
   // A finger event at the centre of device pixel (x, y) of a zoom-1 window.
@@ -182,12 +191,8 @@ class SdlInput : public coretest::DeviceTest {
   }
 };
 
-TEST_F(SdlInput, TouchMouseKeysFocusAndCloseBecomeTheWindowsMessages) {
-  setenv("SDL_VIDEODRIVER", "dummy", 1);
-  device::Options o = device::testing::Session::headlessOptions(240, 320);
-  o.headless = false;
-  o.zoom = 1;
-  startDevice(o);
+TEST_F(SdlWindow, TouchMouseKeysFocusAndCloseBecomeTheWindowsMessages) {
+  startSdl();
   ASSERT_STREQ(device::backend().name(), "sdl");
   createWindow();
   loop(5);
@@ -257,6 +262,40 @@ TEST_F(SdlInput, TouchMouseKeysFocusAndCloseBecomeTheWindowsMessages) {
       EXPECT_EQ(seen[i].lParam, expected[i].lParam) << "message " << i;
     }
   }
+}
+
+TEST_F(SdlWindow, LedOneLightsInTheStripAboveTheScreen) {
+  startSdl();
+  createWindow();
+  loop(5);
+  SDL_Window* window = sdlWindow();
+  ASSERT_NE(window, nullptr);
+  auto ledColour = [window] {
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    device::sdl::Box led = device::sdl::layout(surface->w, surface->h, 240, 320).led;
+    Uint32 pixel = 0;
+    std::memcpy(&pixel,
+                static_cast<uint8_t*>(surface->pixels) + (led.y + led.h / 2) * surface->pitch +
+                    (led.x + led.w / 2) * surface->format->BytesPerPixel,
+                surface->format->BytesPerPixel);
+    SDL_Color c{};
+    SDL_GetRGB(pixel, surface->format, &c.r, &c.g, &c.b);
+    return c;
+  };
+  auto setLed = [](UINT led, INT state) {
+    NLED_SETTINGS_INFO info{};
+    info.LedNum = led;
+    info.OffOnBlink = state;
+    return NLedSetDevice(NLED_SETTINGS_INFO_ID, &info);
+  };
+  const SDL_Color off = ledColour();
+  ASSERT_EQ(setLed(0, 1), TRUE);
+  EXPECT_EQ(ledColour().g, off.g) << "LED 0 is not shown";
+  ASSERT_EQ(setLed(1, 1), TRUE);
+  EXPECT_GT(ledColour().g, 200);
+  EXPECT_LT(off.g, 100);
+  ASSERT_EQ(setLed(1, 0), TRUE);
+  EXPECT_EQ(ledColour().g, off.g);
 }
 
 class MessageBox : public coretest::DeviceTest {};

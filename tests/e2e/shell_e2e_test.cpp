@@ -270,11 +270,14 @@ TEST(ShellE2E, SecondCopyRaisesTheFirstAndExits) {
 
 TEST(ShellE2E, MissingGraphicsAreReportedAndTheGameStillRuns) {
   AppFolder app(/*graphics=*/false);
-  const RunResult result = app.run({"--until", "800"}, "300 key 117\n");
+  // The menu set on start-up; Play, on its invisible button, the playfield set.
+  const RunResult result = app.run({"--until", "1500"}, "300 key 117\n600 down 240 369\n650 up 240 369\n");
   expectCleanEnd(result);
-  EXPECT_EQ(countLines(result.errors, "Could not load image file:"), 7) << result.errors;
+  EXPECT_EQ(countLines(result.errors, "Could not load image file:"), 17) << result.errors;
   EXPECT_NE(result.errors.find("\\graphics\\startmenu.jpg"), std::string::npos);
   EXPECT_NE(result.errors.find("\\graphics\\exit_pressed.bmp"), std::string::npos);
+  EXPECT_NE(result.errors.find("\\graphics\\multiplier.bmp"), std::string::npos);
+  EXPECT_EQ(countLines(result.trace, "RenderFile("), 2) << "the intro, then the track's music";
 }
 
 TEST(ShellE2E, TrackEndReturnsToTheMenuAtRest) {

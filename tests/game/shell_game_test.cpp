@@ -336,6 +336,34 @@ TEST_F(ShellGame, ResumeShiftsTheClockByTwiceThePauseOffset) {
   EXPECT_EQ(gGame->ledCountdown, static_cast<int>(80 - 2 * offset));
 }
 
+TEST_F(ShellGame, FrameRateIsTheLastTextOfAFrameTopRightInGrey) {
+  struct Case {
+    int width;
+    int height;
+    uint32_t dt;
+    const char* text;
+  };
+  // Centred 17 units from the right edge, 2 units down.
+  for (const Case& c : {Case{480, 800, 0, "1000"}, Case{480, 800, 999, "1"}, Case{240, 320, 16, "58"}}) {
+    SCOPED_TRACE(std::to_string(c.width) + " dt " + std::to_string(c.dt));
+    startGame(c.width, c.height);
+    gGame->lastFrameTime = GetTickCount() - c.dt;
+    testing_api::clearTrace();
+    gGame->runFrame();
+    const auto texts = testing_api::traceCalls("ExtTextOutW(");
+    const auto colours = testing_api::traceCalls("SetTextColor(");
+    ASSERT_FALSE(texts.empty());
+    ASSERT_FALSE(colours.empty());
+    const int scale = c.width / 240;
+    const std::string at =
+        ", " + std::to_string(c.width - 17 * scale) + ", " + std::to_string(2 * scale) + ", ";
+    EXPECT_NE(texts.back().find(at), std::string::npos) << texts.back();
+    EXPECT_NE(texts.back().find(std::string("\"") + c.text + "\""), std::string::npos) << texts.back();
+    EXPECT_NE(colours.back().find(", 0x969696)"), std::string::npos) << colours.back();
+    TearDown();
+  }
+}
+
 TEST_F(ShellGame, LedGoesOffAfterEightyMillisecondsOfFrames) {
   startGame();
   gGame->runFrame();

@@ -96,8 +96,8 @@ TEST(PlayEndToEnd, MissLightsTheLedForEightyMillisecondsOfFrames) {
   ASSERT_TRUE(run.run(2600));
   auto led = run.calls("NLedSetDevice(");
   ASSERT_EQ(led.size(), 2u);
-  EXPECT_NE(led[0].second.find("OffOnBlink=1"), std::string::npos) << led[0].second;
-  EXPECT_NE(led[1].second.find("OffOnBlink=0"), std::string::npos) << led[1].second;
+  EXPECT_NE(led[0].second.find("LedNum=1, OffOnBlink=1"), std::string::npos) << led[0].second;
+  EXPECT_NE(led[1].second.find("LedNum=1, OffOnBlink=0"), std::string::npos) << led[1].second;
   EXPECT_GE(led[0].first, 2000);
   // 80 ms of frame time, counted from the frame before the miss.
   EXPECT_GE(led[1].first - led[0].first, 64);

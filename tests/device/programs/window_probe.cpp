@@ -1,8 +1,10 @@
 // A tiny program in the style the device runs: one window "Beatwick", a
 // never-waiting message loop, and a line on standard output for every
 // message that matters, so tests can follow what reached the window. A copy
-// that finds a running one raises it and ends with 0.
+// that finds a running one raises it and ends with 0; with the argument
+// "messagebox" it only shows a message box and reports its result.
 #include <cstdio>
+#include <cwchar>
 
 #include <device/device.h>
 
@@ -64,7 +66,12 @@ LRESULT windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 
 }  // namespace
 
-int WinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
+int WinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int) {
+  // "messagebox": show a box before any window and report what it returned.
+  if (commandLine && std::wcscmp(commandLine, L"messagebox") == 0) {
+    report("box", static_cast<WPARAM>(MessageBoxW(nullptr, L"Cannot open \u00e9.bmp", L"Error", MB_OK)), 0);
+    return 0;
+  }
   if (HWND running = FindWindowW(L"Beatwick", L"Beatwick")) {
     report("found", 0, 0);
     SetForegroundWindow(reinterpret_cast<HWND>(reinterpret_cast<uintptr_t>(running) | 1));

@@ -84,6 +84,7 @@ constexpr int kPrefetchRows = 4;
 struct Scratch {
   ColumnMap map;
   std::vector<uint8_t> copy;
+  std::vector<const uint8_t*> sourceRows;
 };
 
 // Per thread; the device library is loaded with the program, so the fast
@@ -172,6 +173,23 @@ uint32_t blendPixel(uint32_t s, uint32_t d, int bpp, const ChannelWeights& w) {
   return (r << 11) | (g << 5) | b;
 }
 
+// A keyed blit scaled across: the rows go to the kernel in one call, which
+// spares a call and its set-up per row (the note heads of every frame).
+void scaleComposeAll(const PixelView& dest, const PixelView& source, const BlitPlan& plan, uint32_t key,
+                     Scratch& s) {
+  const int rows = plan.clipped.bottom - plan.clipped.top;
+  s.sourceRows.resize(rows);
+  Sampler row = rowSampler(plan);
+  for (int r = 0; r < rows; ++r, row.next())
+    s.sourceRows[r] = pixelAddress(source, 0, static_cast<int>(plan.source.top + row.index()));
+  RowSpan span;
+  span.dest = pixelAddress(dest, plan.clipped.left, plan.clipped.top);
+  span.destPitch = dest.pitch;
+  span.sourceRows = s.sourceRows.data();
+  span.rows = rows;
+  rowKernels().scaleComposeRows(span, s.map, key);
+}
+
 }  // namespace
 
 RectCheck planFill(const PixelView& dest, const RECT* rect, RECT& clipped) {
@@ -231,6 +249,7 @@ void copy(const PixelView& dest, const PixelView& sourceView, const BlitPlan& or
   if (!unscaledX) prepareChunks(s.map, source.width, rowKernels());
   const RowKernels& k = rowKernels();
   if (unscaledX && !key && copyAsOneBlock(dest, source, plan)) return;
+  if (!unscaledX && key) return scaleComposeAll(dest, source, plan, *key, s);
   Sampler row = rowSampler(plan);
   for (int y = plan.clipped.top; y < plan.clipped.bottom; ++y, row.next()) {
     const int sy = static_cast<int>(plan.source.top + row.index());
@@ -241,16 +260,10 @@ void copy(const PixelView& dest, const PixelView& sourceView, const BlitPlan& or
       const uint8_t* ahead = to + kPrefetchRows * static_cast<std::ptrdiff_t>(dest.pitch);
       for (int at = 0; at < n * bpp; at += 64) __builtin_prefetch(ahead + at, 1);
     }
-    if (unscaledX) {
+    if (unscaledX)
       composeRow(to, pixelAddress(source, s.map.columns[0], sy), n, bpp, key);
-    } else if (!key) {
+    else
       k.scaleRow(to, pixelAddress(source, 0, sy), s.map);
-    } else if (bpp == 4) {
-      k.scaleCompose32(reinterpret_cast<uint32_t*>(to), pixelAddress(source, 0, sy), s.map, *key);
-    } else {
-      k.scaleCompose16(reinterpret_cast<uint16_t*>(to), pixelAddress(source, 0, sy), s.map,
-                       static_cast<uint16_t>(*key));
-    }
   }
 }
 

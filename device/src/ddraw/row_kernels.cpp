@@ -101,6 +101,35 @@ void scaleCompose32Portable(uint32_t* dst, const uint8_t* sourceRow, const Colum
   gatherComposeScalar(dst, sourceRow, map.columns.data(), static_cast<int>(map.columns.size()), key);
 }
 
+// A keyed row reads the destination: fetch a few rows ahead, which the
+// hardware prefetcher does not follow across a freshly copied frame.
+constexpr int kPrefetchRows = 4;
+
+[[gnu::always_inline]] inline void prefetchAhead(const RowSpan& span, int row, int bytes) {
+  if (row + kPrefetchRows >= span.rows) return;
+  const uint8_t* ahead = span.dest + (row + kPrefetchRows) * span.destPitch;
+  for (int at = 0; at < bytes; at += 64) __builtin_prefetch(ahead + at, 1);
+}
+
+template <typename Pixel>
+[[gnu::always_inline]] inline Pixel* spanRow(const RowSpan& span, int row) {
+  return reinterpret_cast<Pixel*>(span.dest + row * span.destPitch);
+}
+
+template <typename Pixel>
+[[gnu::always_inline]] inline void gatherComposeRows(const RowSpan& span, const ColumnMap& map, Pixel key) {
+  const int n = static_cast<int>(map.columns.size());
+  for (int r = 0; r < span.rows; ++r) {
+    prefetchAhead(span, r, n * static_cast<int>(sizeof(Pixel)));
+    gatherComposeScalar(spanRow<Pixel>(span, r), span.sourceRows[r], map.columns.data(), n, key);
+  }
+}
+
+void scaleComposeRowsPortable(const RowSpan& span, const ColumnMap& map, uint32_t key) {
+  if (map.bytesPerPixel == 4) return gatherComposeRows<uint32_t>(span, map, key);
+  gatherComposeRows<uint16_t>(span, map, static_cast<uint16_t>(key));
+}
+
 #ifdef BEATWICK_X86
 
 // The 128-bit bodies are inlined into both the SSE2 and the AVX2 functions,
@@ -285,6 +314,23 @@ template <typename Pixel>
                            chunkPixels<Pixel>(sourceRow, map.chunks[i], columns), k);
 }
 
+template <typename Pixel>
+[[gnu::always_inline]] inline __attribute__((target("ssse3"))) void scaleComposeRows128(const RowSpan& span,
+                                                                                        const ColumnMap& map,
+                                                                                        Pixel key) {
+  const int bytes = static_cast<int>(map.columns.size() * sizeof(Pixel));
+  for (int r = 0; r < span.rows; ++r) {
+    prefetchAhead(span, r, bytes);
+    scaleCompose(spanRow<Pixel>(span, r), span.sourceRows[r], map, key);
+  }
+}
+
+__attribute__((target("ssse3"))) void scaleComposeRowsSsse3(const RowSpan& span, const ColumnMap& map,
+                                                            uint32_t key) {
+  if (map.bytesPerPixel == 4) return scaleComposeRows128<uint32_t>(span, map, key);
+  scaleComposeRows128<uint16_t>(span, map, static_cast<uint16_t>(key));
+}
+
 __attribute__((target("ssse3"))) void scaleCompose16Ssse3(uint16_t* dst, const uint8_t* sourceRow,
                                                           const ColumnMap& map, uint16_t key) {
   scaleCompose(dst, sourceRow, map, key);
@@ -322,12 +368,15 @@ template <typename Pixel>
 }
 
 template <typename Pixel>
-[[gnu::always_inline]] inline __attribute__((target("avx2"))) void scaleComposePairs(Pixel* dst,
-                                                                                     const uint8_t* sourceRow,
-                                                                                     const ColumnMap& map,
-                                                                                     Pixel key) {
-  const __m256i k = sizeof(Pixel) == 2 ? _mm256_set1_epi16(static_cast<short>(key))
-                                       : _mm256_set1_epi32(static_cast<int>(key));
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) __m256i splat256(Pixel v) {
+  return sizeof(Pixel) == 2 ? _mm256_set1_epi16(static_cast<short>(v))
+                            : _mm256_set1_epi32(static_cast<int>(v));
+}
+
+// One row; the caller clears the upper halves when it is done.
+template <typename Pixel>
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) void scaleComposePairsRow(
+    Pixel* dst, const uint8_t* sourceRow, const ColumnMap& map, __m256i k) {
   // The singles first: the row's last chunk overlaps the pair before it, and
   // reading what a store still in flight half covers would stall.
   const __m128i k128 = _mm256_castsi256_si128(k);
@@ -341,9 +390,41 @@ template <typename Pixel>
     auto* out = reinterpret_cast<__m256i*>(dst + p.dest);
     __m256i sp = pairPixels<Pixel>(sourceRow, p);
     __m256i m = sizeof(Pixel) == 2 ? _mm256_cmpeq_epi16(sp, k) : _mm256_cmpeq_epi32(sp, k);
-    _mm256_storeu_si256(out, _mm256_blendv_epi8(sp, _mm256_loadu_si256(out), m));
+    const uint32_t keyed = static_cast<uint32_t>(_mm256_movemask_epi8(m));
+    if (keyed == 0)
+      _mm256_storeu_si256(out, sp);
+    else if (keyed != 0xFFFFFFFFu)
+      _mm256_storeu_si256(out, _mm256_blendv_epi8(sp, _mm256_loadu_si256(out), m));
+  }
+}
+
+template <typename Pixel>
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) void scaleComposePairs(Pixel* dst,
+                                                                                     const uint8_t* sourceRow,
+                                                                                     const ColumnMap& map,
+                                                                                     Pixel key) {
+  scaleComposePairsRow(dst, sourceRow, map, splat256(key));
+  _mm256_zeroupper();
+}
+
+template <typename Pixel>
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) void scaleComposePairsRows(const RowSpan& span,
+                                                                                         const ColumnMap& map,
+                                                                                         Pixel key) {
+  if (!map.shuffled) return gatherComposeRows(span, map, key);
+  const __m256i k = splat256(key);
+  const int bytes = static_cast<int>(map.columns.size() * sizeof(Pixel));
+  for (int r = 0; r < span.rows; ++r) {
+    prefetchAhead(span, r, bytes);
+    scaleComposePairsRow(spanRow<Pixel>(span, r), span.sourceRows[r], map, k);
   }
   _mm256_zeroupper();
+}
+
+__attribute__((target("avx2"))) void scaleComposeRowsAvx2(const RowSpan& span, const ColumnMap& map,
+                                                          uint32_t key) {
+  if (map.bytesPerPixel == 4) return scaleComposePairsRows<uint32_t>(span, map, key);
+  scaleComposePairsRows<uint16_t>(span, map, static_cast<uint16_t>(key));
 }
 
 __attribute__((target("avx2"))) void scaleRowAvx2(uint8_t* dst, const uint8_t* sourceRow,
@@ -429,6 +510,7 @@ const RowKernels kPortable{"portable",
                            scaleRowPortable,
                            scaleCompose16Portable,
                            scaleCompose32Portable,
+                           scaleComposeRowsPortable,
                            blendCoverage16Portable,
                            blendCoverage32Portable,
                            fill16Portable,
@@ -453,6 +535,7 @@ RowKernels ssse3Kernels() {
   k.scaleRow = scaleRowSsse3;
   k.scaleCompose16 = scaleCompose16Ssse3;
   k.scaleCompose32 = scaleCompose32Ssse3;
+  k.scaleComposeRows = scaleComposeRowsSsse3;
   return k;
 }
 
@@ -467,6 +550,7 @@ RowKernels avx2Kernels() {
   k.scaleRow = scaleRowAvx2;
   k.scaleCompose16 = scaleCompose16Avx2;
   k.scaleCompose32 = scaleCompose32Avx2;
+  k.scaleComposeRows = scaleComposeRowsAvx2;
   return k;
 }
 #endif

@@ -4,6 +4,7 @@
 // chosen at run time by what the CPU offers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -42,6 +43,14 @@ struct ColumnMap {
   std::vector<Chunk> singles;
 };
 
+// The destination rows of one blit and the source row each of them samples.
+struct RowSpan {
+  uint8_t* dest = nullptr;  // the first destination row's first pixel
+  std::ptrdiff_t destPitch = 0;
+  const uint8_t* const* sourceRows = nullptr;  // one per destination row
+  int rows = 0;
+};
+
 struct RowKernels;
 // Prepares the chunks for `kernels`. `sourceWidth` bounds the windows: every
 // load stays inside the source row.
@@ -58,6 +67,9 @@ struct RowKernels {
   // The same, leaving out source pixels equal to the key.
   void (*scaleCompose16)(uint16_t* dst, const uint8_t* sourceRow, const ColumnMap& map, uint16_t key);
   void (*scaleCompose32)(uint32_t* dst, const uint8_t* sourceRow, const ColumnMap& map, uint32_t key);
+  // scaleCompose16 or 32 (by map.bytesPerPixel) for every row of `span`, in
+  // one call; `key` is a pixel of that format.
+  void (*scaleComposeRows)(const RowSpan& span, const ColumnMap& map, uint32_t key);
   // Anti-aliased glyph coverage: dst[i] becomes fg × c + dst[i] × (255 − c),
   // divided by 255 and rounded, per channel (c = coverage[i]).
   void (*blendCoverage16)(uint16_t* dst, const uint8_t* coverage, int n, uint16_t fg);

@@ -217,6 +217,18 @@ TEST(ShellE2E, EveryWayOutEndsCleanly) {
   }
 }
 
+TEST(ShellE2E, ScreenNarrowerThanTheLayoutRunsAtScaleZero) {
+  // Every layout length is 0 pixels: the boxes shrink to the corner, and a
+  // touch there, the keys and a tap elsewhere must all be harmless.
+  AppFolder app;
+  const RunResult result = app.run({"--screen", "200x320", "--until", "1500"},
+                                   "300 down 0 0\n350 up 0 0\n600 key 37\n650 key 38\n"
+                                   "700 down 100 300\n750 up 100 300\n900 down 0 0\n950 up 0 0\n");
+  expectCleanEnd(result);
+  EXPECT_EQ(countLines(result.trace, "DestroyWindow("), 1);
+  EXPECT_EQ(countLines(result.trace, "RenderFile("), 2) << "the corner tap started the track";
+}
+
 TEST(ShellE2E, FocusLossOnTheMenuFreezesTheSlideInAndPausesTheIntro) {
   AppFolder app;
   const RunResult result =

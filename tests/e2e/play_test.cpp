@@ -3,6 +3,8 @@
 // of the music and a chart out of order. 480 x 800 screen (scale 2, offset 80).
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "play_run.h"
 #include "support/screenshot.h"
 
@@ -155,15 +157,22 @@ TEST(PlayEndToEnd, PauseZonePausesAndATapResumesWithoutJudging) {
 }
 
 TEST(PlayEndToEnd, EndOfTheMusicReturnsToTheMenu) {
-  GameRun run("# nothing to play\n");
-  startTrack(run);
-  run.screenshot(4000, "playing.png");
-  run.screenshot(7800, "menu.png");  // the 6-second music ends at about 7030
-  ASSERT_TRUE(run.run(8000));
-  Picture playing(run.file("playing.png"));
-  ASSERT_TRUE(playing.loaded());
-  EXPECT_TRUE(near(playing.at(240, 700), kPlayfield)) << playing.at(240, 700);
-  expectMenuAtRest(Picture(run.file("menu.png")));
+  // A chart without notes, and none at all: either way the music plays out.
+  for (bool chartFile : {true, false}) {
+    SCOPED_TRACE(chartFile ? "comments only" : "no chart file");
+    GameRun run("# nothing to play\n");
+    if (!chartFile) std::filesystem::remove(run.file("tracks/track1.txt"));
+    startTrack(run);
+    run.screenshot(4000, "playing.png");
+    run.screenshot(7800, "menu.png");  // the 6-second music ends at about 7030
+    ASSERT_TRUE(run.run(8000));
+    Picture playing(run.file("playing.png"));
+    ASSERT_TRUE(playing.loaded());
+    EXPECT_TRUE(near(playing.at(240, 700), kPlayfield)) << playing.at(240, 700);
+    expectMenuAtRest(Picture(run.file("menu.png")));
+    EXPECT_EQ(run.calls("RenderFile(").size(), 2u) << "the intro, then the track's music";
+    EXPECT_EQ(run.log(), "Initialization\nExiting...");
+  }
 }
 
 TEST(PlayEndToEnd, ChartOutOfOrderShowsItsMessageAndEndsTheProgram) {

@@ -2,6 +2,7 @@
 // the music and the frame clock; a missing chart; a chart out of order.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <typeinfo>
 
 #include "play_fixture.h"
@@ -47,12 +48,18 @@ TEST(Track, LoadResetsThePlayStateAndFillsTheNotesInFileOrder) {
 TEST(Track, MissingChartPlaysTheMusicAlone) {
   PlayFixture fixture(480, 800);
   Game& game = fixture.game();
+  std::filesystem::remove(fixture.app() / "tracks/track1.txt");
   gStage->releaseMenuImages();
   gStage->loadPlayImages();
-  ASSERT_TRUE(game.loadTrack(L"no_such_track"));
+  play::traceFromHere();
+  ASSERT_TRUE(game.loadTrack(L"track1"));
   EXPECT_TRUE(game.notes.empty());
   EXPECT_EQ(game.state, Playing);
-  EXPECT_NE(game.music, nullptr);
+  ASSERT_NE(game.music, nullptr);
+  auto rendered = device::testing::traceCalls("RenderFile(");
+  ASSERT_EQ(rendered.size(), 1u);
+  EXPECT_NE(rendered[0].find("tracks\\\\track1.aac"), std::string::npos) << rendered[0];
+  EXPECT_EQ(device::testing::traceCalls("MessageBoxW(").size(), 0u) << "a missing chart is no error";
 }
 
 TEST(Track, ChartPathFillsItsBufferOrOpensNothing) {

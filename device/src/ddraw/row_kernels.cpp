@@ -373,19 +373,30 @@ template <typename Pixel>
                             : _mm256_set1_epi32(static_cast<int>(v));
 }
 
+// A single chunk composed onto the destination, not yet stored.
+template <typename Pixel>
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) __m128i composeSingle(
+    const Pixel* dst, const uint8_t* sourceRow, const ColumnMap& map, const Chunk& c, __m128i k) {
+  __m128i sp = chunkPixels<Pixel>(sourceRow, c, map.columns.data());
+  __m128i m = sizeof(Pixel) == 2 ? _mm_cmpeq_epi16(sp, k) : _mm_cmpeq_epi32(sp, k);
+  return _mm_blendv_epi8(sp, _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + c.dest)), m);
+}
+
 // One row; the caller clears the upper halves when it is done.
 template <typename Pixel>
 [[gnu::always_inline]] inline __attribute__((target("avx2"))) void scaleComposePairsRow(
     Pixel* dst, const uint8_t* sourceRow, const ColumnMap& map, __m256i k) {
-  // The singles first: the row's last chunk overlaps the pair before it, and
-  // reading what a store still in flight half covers would stall.
+  // The row's last chunk may overlap the one before it, and reading what a
+  // store still in flight half covers would stall: the last single is
+  // composed first, from the destination as it was, and stored last (both
+  // give the same overlapping pixels).
   const __m128i k128 = _mm256_castsi256_si128(k);
-  for (const Chunk& c : map.singles) {
-    auto* out = reinterpret_cast<__m128i*>(dst + c.dest);
-    __m128i sp = chunkPixels<Pixel>(sourceRow, c, map.columns.data());
-    __m128i m = sizeof(Pixel) == 2 ? _mm_cmpeq_epi16(sp, k128) : _mm_cmpeq_epi32(sp, k128);
-    _mm_storeu_si128(out, _mm_blendv_epi8(sp, _mm_loadu_si128(out), m));
-  }
+  const size_t singles = map.singles.size();
+  const __m128i last =
+      singles ? composeSingle(dst, sourceRow, map, map.singles[singles - 1], k128) : __m128i{};
+  for (size_t i = 0; i + 1 < singles; ++i)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + map.singles[i].dest),
+                     composeSingle(dst, sourceRow, map, map.singles[i], k128));
   for (const ChunkPair& p : map.pairs) {
     auto* out = reinterpret_cast<__m256i*>(dst + p.dest);
     __m256i sp = pairPixels<Pixel>(sourceRow, p);
@@ -396,6 +407,7 @@ template <typename Pixel>
     else if (keyed != 0xFFFFFFFFu)
       _mm256_storeu_si256(out, _mm256_blendv_epi8(sp, _mm256_loadu_si256(out), m));
   }
+  if (singles) _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + map.singles[singles - 1].dest), last);
 }
 
 template <typename Pixel>

@@ -81,8 +81,24 @@ void buildColumns(const BlitPlan& plan, ColumnMap& map) {
 
 constexpr int kPrefetchRows = 4;
 
-struct Scratch {
+// What a column map depends on. A frame blits the same pictures at the
+// same sizes as the frame before, so the maps are kept, one per slot.
+struct MapKey {
+  int64_t sourceLeft = -1, sourceSpan = 0, destWidth = 0, firstColumn = 0;
+  int columns = 0, bytesPerPixel = 0, sourceWidth = 0;
+  bool operator==(const MapKey&) const = default;
+};
+
+struct CachedMap {
+  MapKey key;
+  bool chunked = false;  // prepareChunks has run on it
   ColumnMap map;
+};
+
+constexpr size_t kCachedMaps = 64;
+
+struct Scratch {
+  std::vector<CachedMap> maps = std::vector<CachedMap>(kCachedMaps);
   std::vector<uint8_t> copy;
   std::vector<const uint8_t*> sourceRows;
 };
@@ -92,6 +108,33 @@ struct Scratch {
 Scratch& scratch() {
   static thread_local Scratch s __attribute__((tls_model("initial-exec")));
   return s;
+}
+
+size_t slotOf(const MapKey& k) {
+  uint64_t h = static_cast<uint64_t>(k.sourceLeft) * 0x9E3779B97F4A7C15u;
+  for (int64_t v : {k.sourceSpan, k.destWidth, k.firstColumn, int64_t{k.columns}, int64_t{k.sourceWidth}})
+    h = (h ^ static_cast<uint64_t>(v)) * 0x9E3779B97F4A7C15u;
+  return static_cast<size_t>((h >> 32) + static_cast<uint64_t>(k.bytesPerPixel)) % kCachedMaps;
+}
+
+// The column map of `plan` (with its chunks when `chunked`), built or reused.
+const ColumnMap& columnMap(Scratch& s, const BlitPlan& plan, int bpp, int sourceWidth, bool chunked) {
+  MapKey key;
+  key.sourceLeft = plan.source.left;
+  key.sourceSpan = width(plan.source);
+  key.destWidth = plan.destWidth;
+  key.firstColumn = plan.clipped.left - plan.destLeft;
+  key.columns = plan.clipped.right - plan.clipped.left;
+  key.bytesPerPixel = bpp;
+  key.sourceWidth = sourceWidth;
+  CachedMap& slot = s.maps[slotOf(key)];
+  if (slot.key == key && (slot.chunked || !chunked)) return slot.map;
+  slot.key = key;
+  slot.map.bytesPerPixel = bpp;
+  buildColumns(plan, slot.map);
+  slot.chunked = chunked;
+  if (chunked) prepareChunks(slot.map, sourceWidth, rowKernels());
+  return slot.map;
 }
 
 // Source and destination are the same pixels: blit from a copy of the source
@@ -139,8 +182,7 @@ void composeRow(uint8_t* dst, const uint8_t* src, int n, int bpp, const uint32_t
 // Views of different depths (a bitmap decoded before a device of the other
 // depth started): pixel by pixel through the colour value.
 void copyConverting(const PixelView& dest, const PixelView& source, const BlitPlan& plan,
-                    const uint32_t* key) {
-  const ColumnMap& map = scratch().map;
+                    const ColumnMap& map, const uint32_t* key) {
   Sampler row = rowSampler(plan);
   for (int y = plan.clipped.top; y < plan.clipped.bottom; ++y, row.next()) {
     const int sy = static_cast<int>(plan.source.top + row.index());
@@ -175,8 +217,8 @@ uint32_t blendPixel(uint32_t s, uint32_t d, int bpp, const ChannelWeights& w) {
 
 // A keyed blit scaled across: the rows go to the kernel in one call, which
 // spares a call and its set-up per row (the note heads of every frame).
-void scaleComposeAll(const PixelView& dest, const PixelView& source, const BlitPlan& plan, uint32_t key,
-                     Scratch& s) {
+void scaleComposeAll(const PixelView& dest, const PixelView& source, const BlitPlan& plan,
+                     const ColumnMap& map, uint32_t key, Scratch& s) {
   const int rows = plan.clipped.bottom - plan.clipped.top;
   s.sourceRows.resize(rows);
   Sampler row = rowSampler(plan);
@@ -187,7 +229,7 @@ void scaleComposeAll(const PixelView& dest, const PixelView& source, const BlitP
   span.destPitch = dest.pitch;
   span.sourceRows = s.sourceRows.data();
   span.rows = rows;
-  rowKernels().scaleComposeRows(span, s.map, key);
+  rowKernels().scaleComposeRows(span, map, key);
 }
 
 }  // namespace
@@ -239,17 +281,16 @@ void copy(const PixelView& dest, const PixelView& sourceView, const BlitPlan& or
   Scratch& s = scratch();
   BlitPlan plan = original;
   PixelView source = sourceView.pixels == dest.pixels ? detach(sourceView, plan, s.copy) : sourceView;
-  s.map.bytesPerPixel = bytesPerPixel(source.bitsPerPixel);
-  buildColumns(plan, s.map);
-  if (source.bitsPerPixel != dest.bitsPerPixel) return copyConverting(dest, source, plan, key);
-
-  const int bpp = s.map.bytesPerPixel;
-  const int n = plan.clipped.right - plan.clipped.left;
+  const int bpp = bytesPerPixel(source.bitsPerPixel);
   const bool unscaledX = width(plan.source) == plan.destWidth;
-  if (!unscaledX) prepareChunks(s.map, source.width, rowKernels());
+  const bool converting = source.bitsPerPixel != dest.bitsPerPixel;
+  const ColumnMap& map = columnMap(s, plan, bpp, source.width, !unscaledX && !converting);
+  if (converting) return copyConverting(dest, source, plan, map, key);
+
+  const int n = plan.clipped.right - plan.clipped.left;
   const RowKernels& k = rowKernels();
   if (unscaledX && !key && copyAsOneBlock(dest, source, plan)) return;
-  if (!unscaledX && key) return scaleComposeAll(dest, source, plan, *key, s);
+  if (!unscaledX && key) return scaleComposeAll(dest, source, plan, map, *key, s);
   Sampler row = rowSampler(plan);
   for (int y = plan.clipped.top; y < plan.clipped.bottom; ++y, row.next()) {
     const int sy = static_cast<int>(plan.source.top + row.index());
@@ -261,9 +302,9 @@ void copy(const PixelView& dest, const PixelView& sourceView, const BlitPlan& or
       for (int at = 0; at < n * bpp; at += 64) __builtin_prefetch(ahead + at, 1);
     }
     if (unscaledX)
-      composeRow(to, pixelAddress(source, s.map.columns[0], sy), n, bpp, key);
+      composeRow(to, pixelAddress(source, map.columns[0], sy), n, bpp, key);
     else
-      k.scaleRow(to, pixelAddress(source, 0, sy), s.map);
+      k.scaleRow(to, pixelAddress(source, 0, sy), map);
   }
 }
 
@@ -271,8 +312,7 @@ void blend(const PixelView& dest, const PixelView& sourceView, const BlitPlan& o
   Scratch& s = scratch();
   BlitPlan plan = original;
   PixelView source = sourceView.pixels == dest.pixels ? detach(sourceView, plan, s.copy) : sourceView;
-  s.map.bytesPerPixel = bytesPerPixel(source.bitsPerPixel);
-  buildColumns(plan, s.map);
+  const ColumnMap& map = columnMap(s, plan, bytesPerPixel(source.bitsPerPixel), source.width, false);
   const uint32_t a = f.alpha;
   const ChannelWeights w{(a * f.red + 127) / 255, (a * f.green + 127) / 255, (a * f.blue + 127) / 255,
                          255 - a};
@@ -280,7 +320,7 @@ void blend(const PixelView& dest, const PixelView& sourceView, const BlitPlan& o
   for (int y = plan.clipped.top; y < plan.clipped.bottom; ++y, row.next()) {
     const int sy = static_cast<int>(plan.source.top + row.index());
     for (int x = plan.clipped.left; x < plan.clipped.right; ++x) {
-      uint32_t sp = readPixel(source, s.map.columns[x - plan.clipped.left], sy);
+      uint32_t sp = readPixel(source, map.columns[x - plan.clipped.left], sy);
       if (source.bitsPerPixel != dest.bitsPerPixel)
         sp = colorToPixel(pixelToColor(sp, source.bitsPerPixel), dest.bitsPerPixel);
       writePixel(dest, x, y, blendPixel(sp, readPixel(dest, x, y), dest.bitsPerPixel, w));

@@ -373,11 +373,26 @@ template <typename Pixel>
                             : _mm256_set1_epi32(static_cast<int>(v));
 }
 
+// A map's chunk lists as plain pointers, read once per blit: the vector
+// stores may alias anything, so members would be read again for every row.
+struct ChunkLists {
+  const ChunkPair* pairs;
+  size_t pairCount;
+  const Chunk* singles;
+  size_t singleCount;
+  const int32_t* columns;
+};
+
+ChunkLists chunkLists(const ColumnMap& map) {
+  return ChunkLists{map.pairs.data(), map.pairs.size(), map.singles.data(), map.singles.size(),
+                    map.columns.data()};
+}
+
 // A single chunk composed onto the destination, not yet stored.
 template <typename Pixel>
 [[gnu::always_inline]] inline __attribute__((target("avx2"))) __m128i composeSingle(
-    const Pixel* dst, const uint8_t* sourceRow, const ColumnMap& map, const Chunk& c, __m128i k) {
-  __m128i sp = chunkPixels<Pixel>(sourceRow, c, map.columns.data());
+    const Pixel* dst, const uint8_t* sourceRow, const int32_t* columns, const Chunk& c, __m128i k) {
+  __m128i sp = chunkPixels<Pixel>(sourceRow, c, columns);
   __m128i m = sizeof(Pixel) == 2 ? _mm_cmpeq_epi16(sp, k) : _mm_cmpeq_epi32(sp, k);
   return _mm_blendv_epi8(sp, _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + c.dest)), m);
 }
@@ -385,19 +400,20 @@ template <typename Pixel>
 // One row; the caller clears the upper halves when it is done.
 template <typename Pixel>
 [[gnu::always_inline]] inline __attribute__((target("avx2"))) void scaleComposePairsRow(
-    Pixel* dst, const uint8_t* sourceRow, const ColumnMap& map, __m256i k) {
+    Pixel* dst, const uint8_t* sourceRow, const ChunkLists& l, __m256i k) {
   // The row's last chunk may overlap the one before it, and reading what a
   // store still in flight half covers would stall: the last single is
   // composed first, from the destination as it was, and stored last (both
   // give the same overlapping pixels).
   const __m128i k128 = _mm256_castsi256_si128(k);
-  const size_t singles = map.singles.size();
+  const size_t singles = l.singleCount;
   const __m128i last =
-      singles ? composeSingle(dst, sourceRow, map, map.singles[singles - 1], k128) : __m128i{};
+      singles ? composeSingle(dst, sourceRow, l.columns, l.singles[singles - 1], k128) : __m128i{};
   for (size_t i = 0; i + 1 < singles; ++i)
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + map.singles[i].dest),
-                     composeSingle(dst, sourceRow, map, map.singles[i], k128));
-  for (const ChunkPair& p : map.pairs) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + l.singles[i].dest),
+                     composeSingle(dst, sourceRow, l.columns, l.singles[i], k128));
+  for (size_t i = 0; i < l.pairCount; ++i) {
+    const ChunkPair& p = l.pairs[i];
     auto* out = reinterpret_cast<__m256i*>(dst + p.dest);
     __m256i sp = pairPixels<Pixel>(sourceRow, p);
     __m256i m = sizeof(Pixel) == 2 ? _mm256_cmpeq_epi16(sp, k) : _mm256_cmpeq_epi32(sp, k);
@@ -407,7 +423,7 @@ template <typename Pixel>
     else if (keyed != 0xFFFFFFFFu)
       _mm256_storeu_si256(out, _mm256_blendv_epi8(sp, _mm256_loadu_si256(out), m));
   }
-  if (singles) _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + map.singles[singles - 1].dest), last);
+  if (singles) _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + l.singles[singles - 1].dest), last);
 }
 
 template <typename Pixel>
@@ -415,7 +431,7 @@ template <typename Pixel>
                                                                                      const uint8_t* sourceRow,
                                                                                      const ColumnMap& map,
                                                                                      Pixel key) {
-  scaleComposePairsRow(dst, sourceRow, map, splat256(key));
+  scaleComposePairsRow(dst, sourceRow, chunkLists(map), splat256(key));
   _mm256_zeroupper();
 }
 
@@ -425,10 +441,13 @@ template <typename Pixel>
                                                                                          Pixel key) {
   if (!map.shuffled) return gatherComposeRows(span, map, key);
   const __m256i k = splat256(key);
+  const ChunkLists lists = chunkLists(map);
   const int bytes = static_cast<int>(map.columns.size() * sizeof(Pixel));
-  for (int r = 0; r < span.rows; ++r) {
+  const uint8_t* const* sourceRows = span.sourceRows;
+  uint8_t* dest = span.dest;
+  for (int r = 0; r < span.rows; ++r, dest += span.destPitch) {
     prefetchAhead(span, r, bytes);
-    scaleComposePairsRow(spanRow<Pixel>(span, r), span.sourceRows[r], map, k);
+    scaleComposePairsRow(reinterpret_cast<Pixel*>(dest), sourceRows[r], lists, k);
   }
   _mm256_zeroupper();
 }

@@ -473,3 +473,86 @@ TEST(RowKernels, EveryKernelSetOfThisCpuMatchesThePortableOne) {
     }
   }
 }
+
+TEST(RowKernels, EveryKernelSetComposesAWholeSpanAsThePortableRowsDo) {
+  // Several destination rows in one call, some sampling the same source row,
+  // with bytes between the rows that must stay as they are.
+  using device::gfx::ColumnMap;
+  const auto& portable = device::gfx::portableRowKernels();
+  for (const device::gfx::RowKernels* set : device::gfx::availableRowKernels()) {
+    SCOPED_TRACE(set->name);
+    std::mt19937 random(11);
+    for (int round = 0; round < 100; ++round) {
+      for (int bytes : {2, 4}) {
+        const int n = 1 + static_cast<int>(random() % 130);
+        const int sourceWidth = 1 + static_cast<int>(random() % 100);
+        const int sourceHeight = 1 + static_cast<int>(random() % 5);
+        const int rows = 1 + static_cast<int>(random() % 9);
+        std::vector<uint8_t> source(static_cast<size_t>(sourceWidth) * sourceHeight * bytes);
+        for (auto& b : source) b = random() % 3 ? static_cast<uint8_t>(random()) : 0;
+        ColumnMap map;
+        map.bytesPerPixel = bytes;
+        for (int i = 0; i < n; ++i)
+          map.columns.push_back(static_cast<int32_t>((int64_t(2 * i + 1) * sourceWidth) / (2 * n)));
+        device::gfx::prepareChunks(map, sourceWidth, *set);
+        std::vector<const uint8_t*> sourceRows;
+        for (int r = 0; r < rows; ++r)
+          sourceRows.push_back(source.data() +
+                               static_cast<size_t>(r * sourceHeight / rows) * sourceWidth * bytes);
+        const std::ptrdiff_t pitch = static_cast<std::ptrdiff_t>(n) * bytes + 6;
+        std::vector<uint8_t> fast(static_cast<size_t>(pitch) * rows), expected(fast.size());
+        for (size_t i = 0; i < fast.size(); ++i) fast[i] = expected[i] = static_cast<uint8_t>(random());
+        device::gfx::RowSpan span;
+        span.dest = fast.data();
+        span.destPitch = pitch;
+        span.sourceRows = sourceRows.data();
+        span.rows = rows;
+        set->scaleComposeRows(span, map, 0);  // the key is the zero pixel
+        ColumnMap portableMap = map;
+        device::gfx::prepareChunks(portableMap, sourceWidth, portable);
+        for (int r = 0; r < rows; ++r) {
+          uint8_t* row = expected.data() + r * pitch;
+          if (bytes == 2)
+            portable.scaleCompose16(reinterpret_cast<uint16_t*>(row), sourceRows[r], portableMap, 0);
+          else
+            portable.scaleCompose32(reinterpret_cast<uint32_t*>(row), sourceRows[r], portableMap, 0);
+        }
+        ASSERT_EQ(fast, expected) << "n " << n << " from " << sourceWidth << " rows " << rows << " bytes "
+                                  << bytes;
+      }
+    }
+  }
+}
+
+TEST(Blt, KeptColumnMapsServeOnlyTheirOwnGeometry) {
+  // Many stretches of one picture, more than are kept, each drawn twice in
+  // different orders, sample exactly as nearest neighbour at pixel centres.
+  Display display;
+  constexpr int kSourceWidth = 40, kDestWidth = 70;
+  V pixels(kSourceWidth * 2);
+  for (int i = 0; i < kSourceWidth * 2; ++i) pixels[i] = i % 7 == 3 ? 0 : 100 + i;
+  IDirectDrawSurface* source = display.offscreen(kSourceWidth, 2, pixels);
+  setKey(source, 0);
+  IDirectDrawSurface* dest = display.offscreen(kDestWidth, 2);
+  std::vector<std::pair<RECT, RECT>> blits;  // source, destination
+  for (LONG left : {0, 3, 11})
+    for (LONG w : {1, 5, 17, 29})
+      for (LONG x : {-9, 0, 4, 63})
+        for (LONG dw : {1, 9, 16, 23, 40, 66})
+          if (x + dw > 0) blits.push_back({{left, 0, left + w, 2}, {x, 0, x + dw, 2}});
+  for (bool reversed : {false, true}) {
+    for (size_t b = 0; b < blits.size(); ++b) {
+      auto [from, to] = blits[reversed ? blits.size() - 1 - b : b];
+      V expected(kDestWidth * 2, 9);
+      setRawPixels(dest, expected);
+      for (LONG y = 0; y < 2; ++y)
+        for (LONG x = std::max<LONG>(to.left, 0); x < std::min<LONG>(to.right, kDestWidth); ++x) {
+          const int64_t w = from.right - from.left, dw = to.right - to.left;
+          const uint32_t p = pixels[y * kSourceWidth + from.left + (2 * (x - to.left) + 1) * w / (2 * dw)];
+          if (p != 0) expected[y * kDestWidth + x] = p;
+        }
+      ASSERT_EQ(dest->Blt(&to, source, &from, DDBLT_KEYSRC, nullptr), DD_OK);
+      ASSERT_EQ(rawPixels(dest), expected) << "blit " << b << (reversed ? " reversed" : "");
+    }
+  }
+}

@@ -388,42 +388,52 @@ ChunkLists chunkLists(const ColumnMap& map) {
                     map.columns.data()};
 }
 
-// A single chunk composed onto the destination, not yet stored.
-template <typename Pixel>
-[[gnu::always_inline]] inline __attribute__((target("avx2"))) __m128i composeSingle(
-    const Pixel* dst, const uint8_t* sourceRow, const int32_t* columns, const Chunk& c, __m128i k) {
-  __m128i sp = chunkPixels<Pixel>(sourceRow, c, columns);
-  __m128i m = sizeof(Pixel) == 2 ? _mm_cmpeq_epi16(sp, k) : _mm_cmpeq_epi32(sp, k);
-  return _mm_blendv_epi8(sp, _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + c.dest)), m);
-}
-
-// One row; the caller clears the upper halves when it is done.
-template <typename Pixel>
+// One row, or two rows that sample the same source row (a picture scaled
+// up): each chunk's pixels are made once and composed onto every row. The
+// caller clears the upper halves when it is done.
+template <int kRows, typename Pixel>
 [[gnu::always_inline]] inline __attribute__((target("avx2"))) void scaleComposePairsRow(
-    Pixel* dst, const uint8_t* sourceRow, const ChunkLists& l, __m256i k) {
+    Pixel* const* rows, const uint8_t* sourceRow, const ChunkLists& l, __m256i k) {
   // The row's last chunk may overlap the one before it, and reading what a
   // store still in flight half covers would stall: the last single is
   // composed first, from the destination as it was, and stored last (both
   // give the same overlapping pixels).
   const __m128i k128 = _mm256_castsi256_si128(k);
+  const auto keyMask = [](__m128i sp, __m128i key) {
+    return sizeof(Pixel) == 2 ? _mm_cmpeq_epi16(sp, key) : _mm_cmpeq_epi32(sp, key);
+  };
   const size_t singles = l.singleCount;
-  const __m128i last =
-      singles ? composeSingle(dst, sourceRow, l.columns, l.singles[singles - 1], k128) : __m128i{};
-  for (size_t i = 0; i + 1 < singles; ++i)
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + l.singles[i].dest),
-                     composeSingle(dst, sourceRow, l.columns, l.singles[i], k128));
+  __m128i last[kRows] = {};
+  if (singles) {
+    const Chunk& c = l.singles[singles - 1];
+    const __m128i sp = chunkPixels<Pixel>(sourceRow, c, l.columns);
+    const __m128i m = keyMask(sp, k128);
+    for (int j = 0; j < kRows; ++j)
+      last[j] = _mm_blendv_epi8(sp, _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[j] + c.dest)), m);
+  }
+  for (size_t i = 0; i + 1 < singles; ++i) {
+    const Chunk& c = l.singles[i];
+    const __m128i sp = chunkPixels<Pixel>(sourceRow, c, l.columns);
+    const __m128i m = keyMask(sp, k128);
+    for (int j = 0; j < kRows; ++j) {
+      auto* out = reinterpret_cast<__m128i*>(rows[j] + c.dest);
+      _mm_storeu_si128(out, _mm_blendv_epi8(sp, _mm_loadu_si128(out), m));
+    }
+  }
   for (size_t i = 0; i < l.pairCount; ++i) {
     const ChunkPair& p = l.pairs[i];
-    auto* out = reinterpret_cast<__m256i*>(dst + p.dest);
-    __m256i sp = pairPixels<Pixel>(sourceRow, p);
-    __m256i m = sizeof(Pixel) == 2 ? _mm256_cmpeq_epi16(sp, k) : _mm256_cmpeq_epi32(sp, k);
+    const __m256i sp = pairPixels<Pixel>(sourceRow, p);
+    const __m256i m = sizeof(Pixel) == 2 ? _mm256_cmpeq_epi16(sp, k) : _mm256_cmpeq_epi32(sp, k);
     const uint32_t keyed = static_cast<uint32_t>(_mm256_movemask_epi8(m));
-    if (keyed == 0)
-      _mm256_storeu_si256(out, sp);
-    else if (keyed != 0xFFFFFFFFu)
-      _mm256_storeu_si256(out, _mm256_blendv_epi8(sp, _mm256_loadu_si256(out), m));
+    if (keyed == 0xFFFFFFFFu) continue;
+    for (int j = 0; j < kRows; ++j) {
+      auto* out = reinterpret_cast<__m256i*>(rows[j] + p.dest);
+      _mm256_storeu_si256(out, keyed == 0 ? sp : _mm256_blendv_epi8(sp, _mm256_loadu_si256(out), m));
+    }
   }
-  if (singles) _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + l.singles[singles - 1].dest), last);
+  if (singles)
+    for (int j = 0; j < kRows; ++j)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(rows[j] + l.singles[singles - 1].dest), last[j]);
 }
 
 template <typename Pixel>
@@ -431,7 +441,7 @@ template <typename Pixel>
                                                                                      const uint8_t* sourceRow,
                                                                                      const ColumnMap& map,
                                                                                      Pixel key) {
-  scaleComposePairsRow(dst, sourceRow, chunkLists(map), splat256(key));
+  scaleComposePairsRow<1>(&dst, sourceRow, chunkLists(map), splat256(key));
   _mm256_zeroupper();
 }
 
@@ -444,10 +454,16 @@ template <typename Pixel>
   const ChunkLists lists = chunkLists(map);
   const int bytes = static_cast<int>(map.columns.size() * sizeof(Pixel));
   const uint8_t* const* sourceRows = span.sourceRows;
-  uint8_t* dest = span.dest;
-  for (int r = 0; r < span.rows; ++r, dest += span.destPitch) {
+  for (int r = 0; r < span.rows; ++r) {
     prefetchAhead(span, r, bytes);
-    scaleComposePairsRow(reinterpret_cast<Pixel*>(dest), sourceRows[r], lists, k);
+    Pixel* rows[2] = {spanRow<Pixel>(span, r), nullptr};
+    if (r + 1 < span.rows && sourceRows[r + 1] == sourceRows[r]) {
+      prefetchAhead(span, ++r, bytes);
+      rows[1] = spanRow<Pixel>(span, r);
+      scaleComposePairsRow<2>(rows, sourceRows[r], lists, k);
+    } else {
+      scaleComposePairsRow<1>(rows, sourceRows[r], lists, k);
+    }
   }
   _mm256_zeroupper();
 }

@@ -1,7 +1,7 @@
 // The blitter: every rectangle is checked and clipped before a pixel is
-// touched, then the work is done a row at a time, with a source-column table
-// built once per blit, memcpy for unscaled opaque rows and a reused scaled
-// row while the source row stays the same.
+// touched, then the work is done a row at a time, with source-column tables
+// kept between blits of the same geometry, memcpy for unscaled opaque rows
+// and whole keyed scaled blits handed to the row kernels in one call.
 #include "ddraw/blit.h"
 
 #include <algorithm>

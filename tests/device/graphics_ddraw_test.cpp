@@ -499,7 +499,7 @@ TEST(RowKernels, EveryKernelSetComposesAWholeSpanAsThePortableRowsDo) {
         for (int r = 0; r < rows; ++r)
           sourceRows.push_back(source.data() +
                                static_cast<size_t>(r * sourceHeight / rows) * sourceWidth * bytes);
-        const std::ptrdiff_t pitch = static_cast<std::ptrdiff_t>(n) * bytes + 6;
+        const std::ptrdiff_t pitch = static_cast<std::ptrdiff_t>(n) * bytes + 8;
         std::vector<uint8_t> fast(static_cast<size_t>(pitch) * rows), expected(fast.size());
         for (size_t i = 0; i < fast.size(); ++i) fast[i] = expected[i] = static_cast<uint8_t>(random());
         device::gfx::RowSpan span;

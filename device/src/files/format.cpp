@@ -27,7 +27,7 @@ class Writer {
   int length_ = 0;
 };
 
-struct Spec {
+struct Conversion {
   bool left = false;
   bool zero = false;
   bool plus = false;
@@ -41,18 +41,20 @@ struct Spec {
 };
 
 // Pads `body` (already cut to precision) to the width.
-void emit(Writer& out, const Spec& spec, const wchar_t* prefix, const wchar_t* body, int bodyLength,
-          bool zeroPad) {
+void emit(Writer& out, const Conversion& conversion, const wchar_t* prefix, const wchar_t* body,
+          int bodyLength, bool zeroPad) {
   int prefixLength = static_cast<int>(std::wcslen(prefix));
-  int padding = spec.width > prefixLength + bodyLength ? spec.width - prefixLength - bodyLength : 0;
-  if (!spec.left && !zeroPad) out.repeat(L' ', padding);
+  int padding =
+      conversion.width > prefixLength + bodyLength ? conversion.width - prefixLength - bodyLength : 0;
+  if (!conversion.left && !zeroPad) out.repeat(L' ', padding);
   for (int i = 0; i < prefixLength; ++i) out.put(prefix[i]);
-  if (!spec.left && zeroPad) out.repeat(L'0', padding);
+  if (!conversion.left && zeroPad) out.repeat(L'0', padding);
   for (int i = 0; i < bodyLength; ++i) out.put(body[i]);
-  if (spec.left) out.repeat(L' ', padding);
+  if (conversion.left) out.repeat(L' ', padding);
 }
 
-void emitNumber(Writer& out, const Spec& spec, uint64_t magnitude, bool negative, unsigned base, bool upper) {
+void emitNumber(Writer& out, const Conversion& conversion, uint64_t magnitude, bool negative, unsigned base,
+                bool upper) {
   wchar_t digits[24];
   int n = 0;
   const wchar_t* set = upper ? L"0123456789ABCDEF" : L"0123456789abcdef";
@@ -62,30 +64,30 @@ void emitNumber(Writer& out, const Spec& spec, uint64_t magnitude, bool negative
   } while (magnitude != 0 && n < 24);
   wchar_t body[90];
   int length = 0;
-  int precision = spec.precision > 64 ? 64 : spec.precision;
+  int precision = conversion.precision > 64 ? 64 : conversion.precision;
   for (int i = n; i < precision; ++i) body[length++] = L'0';
   while (n > 0) body[length++] = digits[--n];
-  if (spec.precision == 0 && length == 1 && body[0] == L'0') length = 0;
-  const wchar_t* prefix = negative ? L"-" : spec.plus ? L"+" : spec.space ? L" " : L"";
-  if (base == 16 && spec.alternate) prefix = upper ? L"0X" : L"0x";
-  emit(out, spec, prefix, body, length, spec.zero && spec.precision < 0);
+  if (conversion.precision == 0 && length == 1 && body[0] == L'0') length = 0;
+  const wchar_t* prefix = negative ? L"-" : conversion.plus ? L"+" : conversion.space ? L" " : L"";
+  if (base == 16 && conversion.alternate) prefix = upper ? L"0X" : L"0x";
+  emit(out, conversion, prefix, body, length, conversion.zero && conversion.precision < 0);
 }
 
-void emitNarrow(Writer& out, const Spec& spec, const char* text) {
+void emitNarrow(Writer& out, const Conversion& conversion, const char* text) {
   if (!text) text = "(null)";
   int length = 0;
-  while (text[length] && (spec.precision < 0 || length < spec.precision)) ++length;
-  int padding = spec.width > length ? spec.width - length : 0;
-  if (!spec.left) out.repeat(L' ', padding);
+  while (text[length] && (conversion.precision < 0 || length < conversion.precision)) ++length;
+  int padding = conversion.width > length ? conversion.width - length : 0;
+  if (!conversion.left) out.repeat(L' ', padding);
   for (int i = 0; i < length; ++i) out.put(static_cast<wchar_t>(static_cast<unsigned char>(text[i])));
-  if (spec.left) out.repeat(L' ', padding);
+  if (conversion.left) out.repeat(L' ', padding);
 }
 
-void emitWide(Writer& out, const Spec& spec, const wchar_t* text) {
+void emitWide(Writer& out, const Conversion& conversion, const wchar_t* text) {
   if (!text) text = L"(null)";
   int length = 0;
-  while (text[length] && (spec.precision < 0 || length < spec.precision)) ++length;
-  emit(out, spec, L"", text, length, false);
+  while (text[length] && (conversion.precision < 0 || length < conversion.precision)) ++length;
+  emit(out, conversion, L"", text, length, false);
 }
 
 int readNumber(const wchar_t*& f) {
@@ -109,53 +111,53 @@ int wvnsprintfW(LPWSTR buffer, int size, LPCWSTR format, va_list arguments) {
       continue;
     }
     ++f;
-    Spec spec;
+    Conversion conversion;
     for (;; ++f) {
       if (*f == L'-')
-        spec.left = true;
+        conversion.left = true;
       else if (*f == L'0')
-        spec.zero = true;
+        conversion.zero = true;
       else if (*f == L'+')
-        spec.plus = true;
+        conversion.plus = true;
       else if (*f == L' ')
-        spec.space = true;
+        conversion.space = true;
       else if (*f == L'#')
-        spec.alternate = true;
+        conversion.alternate = true;
       else
         break;
     }
     if (*f == L'*') {
       int w = va_arg(arguments, int);
-      spec.left = spec.left || w < 0;
-      spec.width = w < 0 ? (w < -100000 ? 100000 : -w) : (w > 100000 ? 100000 : w);
+      conversion.left = conversion.left || w < 0;
+      conversion.width = w < 0 ? (w < -100000 ? 100000 : -w) : (w > 100000 ? 100000 : w);
       ++f;
     } else {
-      spec.width = readNumber(f);
+      conversion.width = readNumber(f);
     }
     if (*f == L'.') {
       ++f;
       if (*f == L'*') {
         int p = va_arg(arguments, int);
-        spec.precision = p < 0 ? -1 : (p > 100000 ? 100000 : p);
+        conversion.precision = p < 0 ? -1 : (p > 100000 ? 100000 : p);
         ++f;
       } else {
-        spec.precision = readNumber(f);
+        conversion.precision = readNumber(f);
       }
     }
     if (*f == L'h') {
-      spec.size = Spec::Size::Short;
-      spec.narrow = true;
+      conversion.size = Conversion::Size::Short;
+      conversion.narrow = true;
       ++f;
     } else if (*f == L'l') {
-      spec.size = Spec::Size::Long;
-      spec.wideForced = true;
+      conversion.size = Conversion::Size::Long;
+      conversion.wideForced = true;
       ++f;
       if (*f == L'l') {
-        spec.size = Spec::Size::LongLong;
+        conversion.size = Conversion::Size::LongLong;
         ++f;
       }
     } else if (*f == L'I' && f[1] == L'6' && f[2] == L'4') {
-      spec.size = Spec::Size::LongLong;
+      conversion.size = Conversion::Size::LongLong;
       f += 3;
     }
     switch (*f) {
@@ -166,42 +168,42 @@ int wvnsprintfW(LPWSTR buffer, int size, LPCWSTR format, va_list arguments) {
         break;
       case L'd':
       case L'i': {
-        int64_t v = spec.size == Spec::Size::LongLong ? va_arg(arguments, long long)
-                    : spec.size == Spec::Size::Long   ? va_arg(arguments, long)
-                                                      : va_arg(arguments, int);
-        if (spec.size == Spec::Size::Short) v = static_cast<int16_t>(v);
+        int64_t v = conversion.size == Conversion::Size::LongLong ? va_arg(arguments, long long)
+                    : conversion.size == Conversion::Size::Long   ? va_arg(arguments, long)
+                                                                  : va_arg(arguments, int);
+        if (conversion.size == Conversion::Size::Short) v = static_cast<int16_t>(v);
         uint64_t magnitude = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
-        emitNumber(out, spec, magnitude, v < 0, 10, false);
+        emitNumber(out, conversion, magnitude, v < 0, 10, false);
         break;
       }
       case L'u':
       case L'x':
       case L'X': {
-        uint64_t v = spec.size == Spec::Size::LongLong ? va_arg(arguments, unsigned long long)
-                     : spec.size == Spec::Size::Long   ? va_arg(arguments, unsigned long)
-                                                       : va_arg(arguments, unsigned);
-        if (spec.size == Spec::Size::Short) v = static_cast<uint16_t>(v);
-        if (spec.size == Spec::Size::Int) v = static_cast<uint32_t>(v);
-        emitNumber(out, spec, v, false, *f == L'u' ? 10 : 16, *f == L'X');
+        uint64_t v = conversion.size == Conversion::Size::LongLong ? va_arg(arguments, unsigned long long)
+                     : conversion.size == Conversion::Size::Long   ? va_arg(arguments, unsigned long)
+                                                                   : va_arg(arguments, unsigned);
+        if (conversion.size == Conversion::Size::Short) v = static_cast<uint16_t>(v);
+        if (conversion.size == Conversion::Size::Int) v = static_cast<uint32_t>(v);
+        emitNumber(out, conversion, v, false, *f == L'u' ? 10 : 16, *f == L'X');
         break;
       }
       case L'c':
       case L'C': {
         // %c is a wide character, %C and %hc a narrow one.
         int v = va_arg(arguments, int);
-        bool narrow = (*f == L'C' || spec.narrow) && !spec.wideForced;
+        bool narrow = (*f == L'C' || conversion.narrow) && !conversion.wideForced;
         wchar_t c = narrow ? static_cast<wchar_t>(static_cast<unsigned char>(v)) : static_cast<wchar_t>(v);
-        emit(out, spec, L"", &c, 1, false);
+        emit(out, conversion, L"", &c, 1, false);
         break;
       }
       case L's':
       case L'S': {
         // %s and %ls are wide strings, %S and %hs narrow ones.
-        bool narrow = (*f == L'S' || spec.narrow) && !spec.wideForced;
+        bool narrow = (*f == L'S' || conversion.narrow) && !conversion.wideForced;
         if (narrow) {
-          emitNarrow(out, spec, va_arg(arguments, const char*));
+          emitNarrow(out, conversion, va_arg(arguments, const char*));
         } else {
-          emitWide(out, spec, va_arg(arguments, const wchar_t*));
+          emitWide(out, conversion, va_arg(arguments, const wchar_t*));
         }
         break;
       }

@@ -162,13 +162,13 @@ Font* defaultFont() {
   static Font* font = [] {
     auto* f = new Font(text::defaultSpec(screenWidth()));
     f->stock = true;
-    f->logFont.lfHeight = (f->spec.emPixels * 13 + 5) / 11;
+    f->logFont.lfHeight = (f->request.emPixels * 13 + 5) / 11;
     f->logFont.lfWeight = FW_NORMAL;
     return enlist(f);
   }();
   // The screen's width is known once the device runs; the default follows it.
   text::FontSpec wanted = text::defaultSpec(screenWidth());
-  if (!(font->spec == wanted)) font->spec = wanted;
+  if (!(font->request == wanted)) font->request = wanted;
   return font;
 }
 

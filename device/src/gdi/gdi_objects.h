@@ -35,8 +35,8 @@ struct Bitmap final : DeviceGdiObject {
 };
 
 struct Font final : DeviceGdiObject {
-  explicit Font(const text::FontSpec& s) : DeviceGdiObject(Kind::Font), spec(s) {}
-  text::FontSpec spec;
+  explicit Font(const text::FontSpec& s) : DeviceGdiObject(Kind::Font), request(s) {}
+  text::FontSpec request;
   LOGFONTW logFont{};
   int selections = 0;  // contexts that have it selected
 };

@@ -89,7 +89,7 @@ BOOL drawText(HDC dc, int x, int y, UINT options, const RECT* rect, const std::s
   if (!d || spacing) return FALSE;
   PixelView view = target(*d);
   if (!view.pixels) return FALSE;
-  const text::Coverage* c = text::render(d->font ? d->font->spec : defaultFont()->spec, utf8Text);
+  const text::Coverage* c = text::render(d->font ? d->font->request : defaultFont()->request, utf8Text);
   if (!c) return FALSE;
   int64_t left = x;
   UINT horizontal = d->textAlign & kHorizontal;
@@ -161,8 +161,8 @@ BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, SIZE* size) {
   BOOL ok = FALSE;
   int advance = 0, height = 0;
   if (d && size && count >= 0 && !fault("GetTextExtentPoint32W") &&
-      text::measure(d->font ? d->font->spec : defaultFont()->spec, textOf(text, static_cast<UINT>(count)),
-                    advance, height)) {
+      text::measure(d->font ? d->font->request : defaultFont()->request,
+                    textOf(text, static_cast<UINT>(count)), advance, height)) {
     *size = SIZE{advance, height};
     ok = TRUE;
   }

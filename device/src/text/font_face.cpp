@@ -57,7 +57,7 @@ Faces& faces() {
   return instance;
 }
 
-TTF_Font* fontFor(Faces& f, const FontSpec& spec) {
+TTF_Font* fontFor(Faces& f, const FontSpec& request) {
   if (!f.initialised) {
     f.initialised = true;
     f.usable = TTF_WasInit() || TTF_Init() == 0;
@@ -65,22 +65,23 @@ TTF_Font* fontFor(Faces& f, const FontSpec& spec) {
     f.files[1] = findFace(true);
   }
   if (!f.usable) return nullptr;
-  auto key = std::make_pair(std::clamp(spec.emPixels, 1, 512), spec.bold);
+  auto key = std::make_pair(std::clamp(request.emPixels, 1, 512), request.bold);
   auto it = f.open.find(key);
   if (it != f.open.end()) return it->second;
-  const std::string& file = f.files[spec.bold ? 1 : 0].empty() ? f.files[0] : f.files[spec.bold ? 1 : 0];
+  const std::string& file =
+      f.files[request.bold ? 1 : 0].empty() ? f.files[0] : f.files[request.bold ? 1 : 0];
   TTF_Font* font = file.empty() ? nullptr : TTF_OpenFont(file.c_str(), key.first);
   if (font) {
     TTF_SetFontKerning(font, 0);  // the advance width is then the sum of the glyphs' advances
     // A face without a bold file is emboldened.
-    if (spec.bold && f.files[1].empty()) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
+    if (request.bold && f.files[1].empty()) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
   }
   f.open[key] = font;
   return font;
 }
 
-std::string cacheKey(const FontSpec& spec, const std::string& utf8) {
-  return std::to_string(spec.emPixels) + (spec.bold ? "b" : "r") + '|' + utf8;
+std::string cacheKey(const FontSpec& request, const std::string& utf8) {
+  return std::to_string(request.emPixels) + (request.bold ? "b" : "r") + '|' + utf8;
 }
 
 // Drawing then skips the empty stretches between and around the glyphs.
@@ -144,21 +145,21 @@ FontSpec defaultSpec(int screenWidth) {
 }
 
 FontSpec specForHeight(int height, int weight, int screenWidth) {
-  FontSpec spec = defaultSpec(screenWidth);
-  spec.bold = weight >= 600;
+  FontSpec request = defaultSpec(screenWidth);
+  request.bold = weight >= 600;
   // A cell is 13/11 of the em for this face.
-  if (height > 0) spec.emPixels = std::max(1, (height * 11 + 6) / 13);
-  if (height < 0) spec.emPixels = height < -512 ? 512 : -height;
-  spec.emPixels = std::min(spec.emPixels, 512);
-  return spec;
+  if (height > 0) request.emPixels = std::max(1, (height * 11 + 6) / 13);
+  if (height < 0) request.emPixels = height < -512 ? 512 : -height;
+  request.emPixels = std::min(request.emPixels, 512);
+  return request;
 }
 
-const Coverage* render(const FontSpec& spec, const std::string& utf8) {
+const Coverage* render(const FontSpec& request, const std::string& utf8) {
   Faces& f = faces();
   std::lock_guard guard(f.lock);
-  TTF_Font* font = fontFor(f, spec);
+  TTF_Font* font = fontFor(f, request);
   if (!font) return nullptr;
-  std::string key = cacheKey(spec, utf8);
+  std::string key = cacheKey(request, utf8);
   auto it = f.rendered.find(key);
   if (it != f.rendered.end()) return &it->second;
   if (f.rendered.size() >= kCachedStrings) f.rendered.clear();
@@ -167,10 +168,10 @@ const Coverage* render(const FontSpec& spec, const std::string& utf8) {
   return &f.rendered.emplace(std::move(key), std::move(c)).first->second;
 }
 
-bool measure(const FontSpec& spec, const std::string& utf8, int& advance, int& height) {
+bool measure(const FontSpec& request, const std::string& utf8, int& advance, int& height) {
   Faces& f = faces();
   std::lock_guard guard(f.lock);
-  TTF_Font* font = fontFor(f, spec);
+  TTF_Font* font = fontFor(f, request);
   if (!font) return false;
   if (TTF_SizeUTF8(font, utf8.c_str(), &advance, &height) != 0) return false;
   height = TTF_FontHeight(font);

@@ -38,8 +38,8 @@ struct Coverage {
 
 // The coverage of a UTF-8 string, or null when there is no font (then
 // nothing is drawn). Valid until the next call.
-const Coverage* render(const FontSpec& spec, const std::string& utf8);
+const Coverage* render(const FontSpec& request, const std::string& utf8);
 // Advance width and cell height; false when there is no font.
-bool measure(const FontSpec& spec, const std::string& utf8, int& advance, int& height);
+bool measure(const FontSpec& request, const std::string& utf8, int& advance, int& height);
 
 }  // namespace device::text

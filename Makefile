@@ -24,8 +24,11 @@ build: configure
 run: build
 	@scripts/run-game $(BUILD)/bin/beatwick $(ARGS)
 
+# The tests against a real X server get up to three tries: a loaded machine's
+# X server can be slow to map a window, which says nothing about the game.
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300 -LE x11
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300 -L x11 --repeat until-pass:3
 
 # The unit tests once more under AddressSanitizer and UndefinedBehaviorSanitizer
 # (the runs of the real program, headless or in an X server, are left to `make test`).

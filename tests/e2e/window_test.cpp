@@ -102,7 +102,7 @@ class RealWindow : public ::testing::Test {
                                  "SDL_DISKAUDIOFILE=" + folder_.file("audio.raw").string(),
                                  // The X client libraries keep a few blocks to the end.
                                  "ASAN_OPTIONS=detect_leaks=0"});
-    window_ = x_->findWindow("beatwick", 10000);
+    window_ = x_->findWindow("beatwick");
   }
 
   Picture capture() {

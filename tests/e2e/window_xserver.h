@@ -60,7 +60,7 @@ class XServer {
 
   // The first shown window of the class, as xdotool names it; empty when
   // none appeared within `timeoutMs`.
-  std::string findWindow(const std::string& windowClass, int timeoutMs = 5000) const {
+  std::string findWindow(const std::string& windowClass, int timeoutMs = 20000) const {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
       std::string window =

@@ -96,6 +96,10 @@ std::optional<int64_t> fault(std::string_view function) {
   return result;
 }
 
+std::string decimal(int64_t value) {
+  return std::to_string(value);
+}
+
 std::string hex(uint64_t value) {
   char text[24];
   std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
@@ -112,6 +116,12 @@ std::string hresult(HRESULT value) {
 
 std::string boolText(BOOL value) {
   return value ? "TRUE" : "FALSE";
+}
+
+std::string rectText(const RECT* r) {
+  if (!r) return "NULL";
+  return "{" + decimal(r->left) + "," + decimal(r->top) + "," + decimal(r->right) + "," + decimal(r->bottom) +
+         "}";
 }
 
 std::string quoted(const wchar_t* text) {

@@ -1,6 +1,6 @@
 // Recording device calls for the trace and making calls fail on request
 // (the device side of device/testing.h). Every public device call goes
-// through here: `if (auto f = fault("Blt")) return trace(...)` and so on.
+// through here, in the shape core/api_call.h gives it.
 #pragma once
 
 #include <cstdint>
@@ -21,13 +21,15 @@ void traceCall(std::string_view function, std::string_view arguments, std::strin
 // The injected result for this call of `function`, if a test asked for one.
 std::optional<int64_t> fault(std::string_view function);
 
-// Formatting of trace arguments.
+// Formatting of trace arguments and results (see core/api_call.h).
+std::string decimal(int64_t value);          // -5
 std::string hex(uint64_t value);             // 0x1F
 std::string handleText(const void* handle);  // 0x1F, or NULL
 std::string quoted(const wchar_t* text);     // "text" (UTF-8), or NULL
 std::string quoted(std::string_view text);
-std::string hresult(HRESULT value);  // 0x887600E6 or 0x0
-std::string boolText(BOOL value);    // TRUE / FALSE
+std::string hresult(HRESULT value);      // 0x887600E6 or 0x0
+std::string boolText(BOOL value);        // TRUE / FALSE
+std::string rectText(const RECT* rect);  // {left,top,right,bottom}, or NULL
 std::string utf8(const wchar_t* text);
 std::wstring wide(std::string_view utf8Text);
 

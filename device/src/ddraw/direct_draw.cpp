@@ -6,8 +6,8 @@
 #include <device/graphics_testing.h>
 #include <device/options.h>
 
+#include "core/api_call.h"
 #include "core/screen.h"
-#include "core/trace.h"
 #include "ddraw/surface.h"
 #include "gdi/gdi_objects.h"
 
@@ -33,59 +33,56 @@ class DirectDraw final : public IDirectDraw {
 
   ULONG Release() override {
     ULONG left = --refs_;
-    if (tracing()) traceCall("Release", "DirectDraw", std::to_string(left));
+    api::record("Release", left, decimal, [] { return "DirectDraw"; });
     if (left == 0) delete this;
     return left;
   }
 
   HRESULT SetCooperativeLevel(HWND, DWORD flags) override {
-    HRESULT hr = DD_OK;
-    if (auto f = fault("SetCooperativeLevel"))
-      hr = static_cast<HRESULT>(*f);
-    else
-      cooperative_ = true;
-    if (tracing()) traceCall("SetCooperativeLevel", "dwFlags=" + hex(flags), hresult(hr));
-    return hr;
+    return api::call(
+        "SetCooperativeLevel", hresult,
+        [&] {
+          cooperative_ = true;
+          return DD_OK;
+        },
+        [&] { return "dwFlags=" + hex(flags); });
   }
 
   HRESULT GetDisplayMode(DDSURFACEDESC* description) override {
-    HRESULT hr = DD_OK;
-    if (auto f = fault("GetDisplayMode"))
-      hr = static_cast<HRESULT>(*f);
-    else if (!description || description->dwSize != sizeof(DDSURFACEDESC))
-      hr = DDERR_INVALIDPARAMS;
-    else
-      describeMode(*description);
-    if (tracing())
-      traceCall("GetDisplayMode",
-                hr == DD_OK ? "dwWidth=" + std::to_string(description->dwWidth) +
-                                  ", dwHeight=" + std::to_string(description->dwHeight)
-                            : std::string(),
-                hresult(hr));
-    return hr;
+    return api::call(
+        "GetDisplayMode", hresult, [&] { return displayMode(description); },
+        [&](HRESULT hr) {
+          return hr == DD_OK ? args("dwWidth=" + decimal(description->dwWidth),
+                                    "dwHeight=" + decimal(description->dwHeight))
+                             : std::string();
+        });
   }
 
   HRESULT CreateSurface(DDSURFACEDESC* description, IDirectDrawSurface** surface, IUnknown* outer) override {
-    HRESULT hr;
-    if (auto f = fault("CreateSurface"))
-      hr = static_cast<HRESULT>(*f);
-    else
-      hr = create(description, surface, outer);
+    HRESULT hr = api::call(
+        "CreateSurface", hresult, [&] { return create(description, surface, outer); },
+        [&] { return createArgs(description); });
     if (surface && hr != DD_OK) *surface = nullptr;
-    if (tracing()) {
-      std::string args;
-      if (description) {
-        args = "dwFlags=" + hex(description->dwFlags) + ", dwCaps=" + hex(description->ddsCaps.dwCaps);
-        if (description->dwFlags & DDSD_WIDTH) args += ", dwWidth=" + std::to_string(description->dwWidth);
-        if (description->dwFlags & DDSD_HEIGHT) args += ", dwHeight=" + std::to_string(description->dwHeight);
-      }
-      traceCall("CreateSurface", args, hresult(hr));
-    }
     return hr;
   }
 
  private:
   ~DirectDraw() override { --gLiveObjects; }
+
+  static std::string createArgs(const DDSURFACEDESC* description) {
+    if (!description) return {};
+    std::string text =
+        args("dwFlags=" + hex(description->dwFlags), "dwCaps=" + hex(description->ddsCaps.dwCaps));
+    if (description->dwFlags & DDSD_WIDTH) text += ", dwWidth=" + decimal(description->dwWidth);
+    if (description->dwFlags & DDSD_HEIGHT) text += ", dwHeight=" + decimal(description->dwHeight);
+    return text;
+  }
+
+  static HRESULT displayMode(DDSURFACEDESC* description) {
+    if (!description || description->dwSize != sizeof(DDSURFACEDESC)) return DDERR_INVALIDPARAMS;
+    describeMode(*description);
+    return DD_OK;
+  }
 
   static void describeMode(DDSURFACEDESC& d) {
     PixelView screen = device::screen();
@@ -136,18 +133,23 @@ class DirectDraw final : public IDirectDraw {
 }  // namespace
 }  // namespace device::ddraw
 
+namespace device::ddraw {
+namespace {
+
+HRESULT createDirectDraw(const GUID* guid, IDirectDraw** object, const IUnknown* outer) {
+  if (!object || guid || outer) return DDERR_INVALIDPARAMS;
+  *object = new (std::nothrow) DirectDraw;
+  return *object ? DD_OK : DDERR_OUTOFMEMORY;
+}
+
+}  // namespace
+}  // namespace device::ddraw
+
 HRESULT DirectDrawCreate(GUID* guid, IDirectDraw** object, IUnknown* outer) {
-  HRESULT hr = DD_OK;
-  if (auto f = device::fault("DirectDrawCreate")) {
-    hr = static_cast<HRESULT>(*f);
-  } else if (!object || guid || outer) {
-    hr = DDERR_INVALIDPARAMS;
-  } else {
-    *object = new (std::nothrow) device::ddraw::DirectDraw;
-    hr = *object ? DD_OK : DDERR_OUTOFMEMORY;
-  }
+  HRESULT hr = device::api::call(
+      "DirectDrawCreate", device::hresult,
+      [&] { return device::ddraw::createDirectDraw(guid, object, outer); }, [] { return std::string(); });
   if (object && hr != DD_OK) *object = nullptr;
-  device::traceCall("DirectDrawCreate", "", device::hresult(hr));
   return hr;
 }
 

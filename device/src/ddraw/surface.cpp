@@ -11,8 +11,8 @@
 #include <device/graphics_testing.h>
 #include <device/options.h>
 
+#include "core/api_call.h"
 #include "core/screen.h"
-#include "core/trace.h"
 #include "ddraw/blit.h"
 #include "ddraw/pixel_format.h"
 #include "gdi/gdi_objects.h"
@@ -35,12 +35,6 @@ Live& live() {
 
 int displayDepth() {
   return device::options().depth == 32 ? 32 : 16;
-}
-
-std::string rectText(const RECT* r) {
-  if (!r) return "NULL";
-  return "{" + std::to_string(r->left) + "," + std::to_string(r->top) + "," + std::to_string(r->right) + "," +
-         std::to_string(r->bottom) + "}";
 }
 
 HRESULT rectResult(gfx::RectCheck check) {
@@ -164,7 +158,7 @@ ULONG Surface::AddRef() {
 
 ULONG Surface::Release() {
   ULONG left = --refs_;
-  if (tracing()) traceCall("Release", "surface=" + name(), std::to_string(left));
+  api::record("Release", left, decimal, [&] { return "surface=" + name(); });
   if (left == 0) {
     if (dc_) gdi::destroySurfaceDC(dc_);
     delete this;
@@ -172,39 +166,43 @@ ULONG Surface::Release() {
   return left;
 }
 
+std::string Surface::sourceName(IDirectDrawSurface* source) {
+  Surface* s = find(source);
+  return s ? s->name() : "NULL";
+}
+
+std::string Surface::blitArgs(const RECT* dest, IDirectDrawSurface* source, const RECT* sourceRect,
+                              DWORD flags) const {
+  return args("surface=" + name(), "dest=" + rectText(dest), "source=" + sourceName(source),
+              "src=" + rectText(sourceRect), "flags=" + hex(flags));
+}
+
 HRESULT Surface::Restore() {
-  HRESULT hr = DD_OK;
-  if (auto f = fault("Restore")) {
-    hr = static_cast<HRESULT>(*f);
-  } else if (lost_) {
-    // The memory comes back without its contents.
-    fillPending_ = false;
-    PixelView v = view();
-    for (int y = 0; y < v.height && v.pixels; ++y)
-      std::memset(v.pixels + static_cast<std::ptrdiff_t>(y) * v.pitch, 0,
-                  static_cast<size_t>(v.width) * gfx::bytesPerPixel(v.bitsPerPixel));
-    lost_ = false;
-  }
-  if (tracing()) traceCall("Restore", "surface=" + name(), hresult(hr));
-  return hr;
+  return api::call(
+      "Restore", hresult, [&] { return restore(); }, [&] { return "surface=" + name(); });
+}
+
+HRESULT Surface::restore() {
+  if (!lost_) return DD_OK;
+  // The memory comes back without its contents.
+  fillPending_ = false;
+  PixelView v = view();
+  for (int y = 0; y < v.height && v.pixels; ++y)
+    std::memset(v.pixels + static_cast<std::ptrdiff_t>(y) * v.pitch, 0,
+                static_cast<size_t>(v.width) * gfx::bytesPerPixel(v.bitsPerPixel));
+  lost_ = false;
+  return DD_OK;
 }
 
 HRESULT Surface::Blt(RECT* dest, IDirectDrawSurface* source, RECT* sourceRect, DWORD flags,
                      DDBLTFX* effects) {
-  HRESULT hr;
-  if (auto f = fault("Blt"))
-    hr = static_cast<HRESULT>(*f);
-  else
-    hr = blt(dest, source, sourceRect, flags, effects);
-  if (tracing()) {
-    Surface* s = find(source);
-    std::string args = "surface=" + name() + ", dest=" + rectText(dest) +
-                       ", source=" + (s ? s->name() : "NULL") + ", src=" + rectText(sourceRect) +
-                       ", flags=" + hex(flags);
-    if ((flags & DDBLT_COLORFILL) && effects) args += ", dwFillColor=" + hex(effects->dwFillColor);
-    traceCall("Blt", args, hresult(hr));
-  }
-  return hr;
+  return api::call(
+      "Blt", hresult, [&] { return blt(dest, source, sourceRect, flags, effects); },
+      [&] {
+        std::string text = blitArgs(dest, source, sourceRect, flags);
+        if ((flags & DDBLT_COLORFILL) && effects) text += ", dwFillColor=" + hex(effects->dwFillColor);
+        return text;
+      });
 }
 
 HRESULT Surface::blt(RECT* dest, IDirectDrawSurface* source, RECT* sourceRect, DWORD flags,
@@ -243,24 +241,17 @@ HRESULT Surface::blt(RECT* dest, IDirectDrawSurface* source, RECT* sourceRect, D
 
 HRESULT Surface::AlphaBlt(RECT* dest, IDirectDrawSurface* source, RECT* sourceRect, DWORD flags,
                           DDALPHABLTFX* effects) {
-  HRESULT hr;
-  if (auto f = fault("AlphaBlt"))
-    hr = static_cast<HRESULT>(*f);
-  else
-    hr = alphaBlt(dest, source, sourceRect, effects);
-  if (tracing()) {
-    Surface* s = find(source);
-    std::string args = "surface=" + name() + ", dest=" + rectText(dest) +
-                       ", source=" + (s ? s->name() : "NULL") + ", src=" + rectText(sourceRect) +
-                       ", flags=" + hex(flags);
-    if (effects) {
-      const DDARGB& f = effects->ddargbScaleFactors;
-      args += ", factors=" + std::to_string(f.blue) + "/" + std::to_string(f.green) + "/" +
-              std::to_string(f.red) + "/" + std::to_string(f.alpha);
-    }
-    traceCall("AlphaBlt", args, hresult(hr));
-  }
-  return hr;
+  return api::call(
+      "AlphaBlt", hresult, [&] { return alphaBlt(dest, source, sourceRect, effects); },
+      [&] {
+        std::string text = blitArgs(dest, source, sourceRect, flags);
+        if (effects) {
+          const DDARGB& f = effects->ddargbScaleFactors;
+          text += ", factors=" + decimal(f.blue) + "/" + decimal(f.green) + "/" + decimal(f.red) + "/" +
+                  decimal(f.alpha);
+        }
+        return text;
+      });
 }
 
 HRESULT Surface::alphaBlt(RECT* dest, IDirectDrawSurface* source, RECT* sourceRect, DDALPHABLTFX* effects) {
@@ -282,63 +273,52 @@ HRESULT Surface::alphaBlt(RECT* dest, IDirectDrawSurface* source, RECT* sourceRe
 }
 
 HRESULT Surface::SetColorKey(DWORD flags, DDCOLORKEY* key) {
-  HRESULT hr = DD_OK;
-  if (auto f = fault("SetColorKey")) {
-    hr = static_cast<HRESULT>(*f);
-  } else if (!(flags & DDCKEY_SRCBLT)) {
-    hr = DDERR_INVALIDPARAMS;
-  } else {
-    hasKey_ = key != nullptr;
-    key_ = key ? key->dwColorSpaceLowValue : 0;
-  }
-  if (tracing())
-    traceCall("SetColorKey",
-              "surface=" + name() + ", flags=" + hex(flags) +
-                  ", key=" + (key ? hex(key->dwColorSpaceLowValue) : "NULL"),
-              hresult(hr));
-  return hr;
+  return api::call(
+      "SetColorKey", hresult, [&] { return setColorKey(flags, key); },
+      [&] {
+        return args("surface=" + name(), "flags=" + hex(flags),
+                    "key=" + (key ? hex(key->dwColorSpaceLowValue) : std::string("NULL")));
+      });
+}
+
+HRESULT Surface::setColorKey(DWORD flags, const DDCOLORKEY* key) {
+  if (!(flags & DDCKEY_SRCBLT)) return DDERR_INVALIDPARAMS;
+  hasKey_ = key != nullptr;
+  key_ = key ? key->dwColorSpaceLowValue : 0;
+  return DD_OK;
 }
 
 HRESULT Surface::GetDC(HDC* dc) {
-  HRESULT hr = DD_OK;
-  if (auto f = fault("GetDC")) {
-    hr = static_cast<HRESULT>(*f);
-  } else if (!dc) {
-    hr = DDERR_INVALIDPARAMS;
-  } else if (hr = usable(); hr == DD_OK) {
-    dc_ = gdi::createSurfaceDC(pixels());
-    hr = dc_ ? DD_OK : DDERR_OUTOFMEMORY;
-  }
+  HRESULT hr = api::call(
+      "GetDC", hresult, [&] { return getDC(dc); }, [&] { return "surface=" + name(); });
   if (dc) *dc = hr == DD_OK ? dc_ : nullptr;
-  if (tracing()) traceCall("GetDC", "surface=" + name(), hresult(hr));
   return hr;
+}
+
+HRESULT Surface::getDC(const HDC* dc) {
+  if (!dc) return DDERR_INVALIDPARAMS;
+  if (HRESULT hr = usable(); hr != DD_OK) return hr;
+  dc_ = gdi::createSurfaceDC(pixels());
+  return dc_ ? DD_OK : DDERR_OUTOFMEMORY;
 }
 
 HRESULT Surface::ReleaseDC(HDC dc) {
-  HRESULT hr = DD_OK;
-  if (auto f = fault("ReleaseDC")) {
-    hr = static_cast<HRESULT>(*f);
-  } else if (!dc || dc != dc_) {
-    hr = DDERR_INVALIDPARAMS;
-  } else {
-    gdi::destroySurfaceDC(dc_);
-    dc_ = nullptr;
-    changed();
-  }
-  if (tracing()) traceCall("ReleaseDC", "surface=" + name(), hresult(hr));
-  return hr;
+  return api::call(
+      "ReleaseDC", hresult, [&] { return releaseDC(dc); }, [&] { return "surface=" + name(); });
+}
+
+HRESULT Surface::releaseDC(HDC dc) {
+  if (!dc || dc != dc_) return DDERR_INVALIDPARAMS;
+  gdi::destroySurfaceDC(dc_);
+  dc_ = nullptr;
+  changed();
+  return DD_OK;
 }
 
 HRESULT Surface::Lock(RECT* rect, DDSURFACEDESC* description, DWORD flags, HANDLE) {
-  HRESULT hr;
-  if (auto f = fault("Lock"))
-    hr = static_cast<HRESULT>(*f);
-  else
-    hr = lock(rect, description);
-  if (tracing())
-    traceCall("Lock", "surface=" + name() + ", rect=" + rectText(rect) + ", flags=" + hex(flags),
-              hresult(hr));
-  return hr;
+  return api::call(
+      "Lock", hresult, [&] { return lock(rect, description); },
+      [&] { return args("surface=" + name(), "rect=" + rectText(rect), "flags=" + hex(flags)); });
 }
 
 HRESULT Surface::lock(RECT* rect, DDSURFACEDESC* description) {
@@ -361,17 +341,15 @@ HRESULT Surface::lock(RECT* rect, DDSURFACEDESC* description) {
 }
 
 HRESULT Surface::Unlock(RECT*) {
-  HRESULT hr = DD_OK;
-  if (auto f = fault("Unlock")) {
-    hr = static_cast<HRESULT>(*f);
-  } else if (!locked_) {
-    hr = DDERR_NOTLOCKED;
-  } else {
-    locked_ = false;
-    changed();
-  }
-  if (tracing()) traceCall("Unlock", "surface=" + name(), hresult(hr));
-  return hr;
+  return api::call(
+      "Unlock", hresult, [&] { return unlock(); }, [&] { return "surface=" + name(); });
+}
+
+HRESULT Surface::unlock() {
+  if (!locked_) return DDERR_NOTLOCKED;
+  locked_ = false;
+  changed();
+  return DD_OK;
 }
 
 void Surface::describe(DDSURFACEDESC& d) const {
@@ -385,15 +363,14 @@ void Surface::describe(DDSURFACEDESC& d) const {
 }
 
 HRESULT Surface::GetSurfaceDesc(DDSURFACEDESC* description) {
-  HRESULT hr = DD_OK;
-  if (auto f = fault("GetSurfaceDesc"))
-    hr = static_cast<HRESULT>(*f);
-  else if (!description || description->dwSize != sizeof(DDSURFACEDESC))
-    hr = DDERR_INVALIDPARAMS;
-  else
-    describe(*description);
-  if (tracing()) traceCall("GetSurfaceDesc", "surface=" + name(), hresult(hr));
-  return hr;
+  return api::call(
+      "GetSurfaceDesc", hresult,
+      [&] {
+        if (!description || description->dwSize != sizeof(DDSURFACEDESC)) return DDERR_INVALIDPARAMS;
+        describe(*description);
+        return DD_OK;
+      },
+      [&] { return "surface=" + name(); });
 }
 
 }  // namespace device::ddraw

@@ -54,9 +54,19 @@ class Surface final : public IDirectDrawSurface {
   }
   // Why this surface cannot take part in a blit now, or DD_OK.
   HRESULT usable() const;
+  // The work of the public methods, which add the fault and the trace.
+  HRESULT restore();
   HRESULT blt(RECT* dest, IDirectDrawSurface* source, RECT* sourceRect, DWORD flags, DDBLTFX* effects);
   HRESULT alphaBlt(RECT* dest, IDirectDrawSurface* source, RECT* sourceRect, DDALPHABLTFX* effects);
+  HRESULT setColorKey(DWORD flags, const DDCOLORKEY* key);
+  HRESULT getDC(const HDC* dc);
+  HRESULT releaseDC(HDC dc);
   HRESULT lock(RECT* rect, DDSURFACEDESC* description);
+  HRESULT unlock();
+  // The trace's name of a blit's source surface, and the arguments Blt and AlphaBlt share.
+  static std::string sourceName(IDirectDrawSurface* source);
+  std::string blitArgs(const RECT* dest, IDirectDrawSurface* source, const RECT* sourceRect,
+                       DWORD flags) const;
   void describe(DDSURFACEDESC& description) const;
   void changed() const;
   // The colour key as a pixel of this format, or null when no pixel can match.

@@ -6,27 +6,43 @@ JOBS        ?= $(shell nproc)
 CMAKE_FLAGS ?=
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build run test test-asan fuzz demo bench clean format
+.PHONY: all deps deps-player configure configure-tests build run test test-asan fuzz demo bench clean format
 
 all: build
 
+# The developer's packages (tests, benchmarks, sanitizers, asset tools) and
+# the player's alone (building and playing the game).
 deps:
-	@scripts/install-deps
+	@scripts/install-deps dev
 
+deps-player:
+	@scripts/install-deps player
+
+# A new build/ starts without the tests, so that playing needs no GoogleTest;
+# `make test` turns them on, and they stay on: `make run` on that build/ still
+# builds only the game's own targets.
 $(BUILD)/build.ninja:
-	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) -G Ninja -DBUILD_TESTING=OFF $(CMAKE_FLAGS)
 
 configure: deps $(BUILD)/build.ninja
+
+configure-tests: deps
+	@grep -qs '^BUILD_TESTING:BOOL=ON$$' $(BUILD)/CMakeCache.txt || \
+	  cmake -S . -B $(BUILD) -G Ninja -DBUILD_TESTING=ON $(CMAKE_FLAGS)
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# The program, its libraries and its assets; no tests, benchmarks or tools.
+run: deps-player
+	@$(MAKE) -s --no-print-directory $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target player
 	@scripts/run-game $(BUILD)/bin/beatwick $(ARGS)
 
 # The tests against a real X server get up to three tries: a loaded machine's
 # X server can be slow to map a window, which says nothing about the game.
-test: build
+test: configure-tests
+	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300 -LE x11
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300 -L x11 --repeat until-pass:3
 
@@ -45,7 +61,9 @@ fuzz: deps
 	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target beatwick_fuzzers
 	scripts/run-fuzzers $(BUILD_FUZZ) $(FUZZ_SECONDS)
 
-demo: build
+demo: deps-player
+	@$(MAKE) -s --no-print-directory $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target player autoplay
 	scripts/demo $(BUILD)
 
 bench: deps

@@ -5,8 +5,12 @@
 import numpy as np
 from PIL import Image, ImageDraw, ImageFont
 
-FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
-FONT_OBLIQUE = "/usr/share/fonts/truetype/dejavu/DejaVuSans-BoldOblique.ttf"
+# The exact files, not whatever a font lookup would offer: another face would
+# change every picture drawn with text.
+FONT_FOLDER = "/usr/share/fonts/truetype/dejavu"
+FONT = FONT_FOLDER + "/DejaVuSans-Bold.ttf"  # Debian's fonts-dejavu-core
+FONT_OBLIQUE = FONT_FOLDER + "/DejaVuSans-BoldOblique.ttf"  # fonts-dejavu-extra
+FONT_PACKAGES = {FONT: "fonts-dejavu-core", FONT_OBLIQUE: "fonts-dejavu-extra"}
 
 GREEN = np.array([70, 235, 120.0])
 RED = np.array([245, 70, 90.0])
@@ -39,7 +43,12 @@ def rounded_box(h, w, x0, y0, x1, y1, r):
 
 def text_mask(h, w, text, size, cx, cy, stroke=0, face=FONT):
     """Coverage of text centred on (cx, cy); with stroke, also the outline's."""
-    font = ImageFont.truetype(face, size)
+    try:
+        font = ImageFont.truetype(face, size)
+    except OSError:
+        package = FONT_PACKAGES.get(face, "its package")
+        raise SystemExit(f"make-assets: cannot open the font {face}; install {package} "
+                         "(scripts/install-deps)") from None
     img = Image.new("L", (w, h), 0)
     draw = ImageDraw.Draw(img)
     draw.text((cx, cy), text, font=font, fill=255, anchor="mm", stroke_width=stroke, stroke_fill=255)

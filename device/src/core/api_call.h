@@ -56,6 +56,14 @@ auto call(std::string_view function, Format&& format, Work&& work, Describe&& de
   return record(function, f ? *f : work(), format, describe);
 }
 
+// As call, for a call that may destroy what its arguments name: their text
+// is taken before the work.
+template <typename Format, typename Work, typename Describe>
+auto callDescribedFirst(std::string_view function, Format&& format, Work&& work, Describe&& describe) {
+  std::string arguments = tracing() ? std::string(describe()) : std::string();
+  return call(function, format, work, [&] { return arguments; });
+}
+
 }  // namespace device::api
 
 namespace device {

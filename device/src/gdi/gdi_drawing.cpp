@@ -3,7 +3,7 @@
 // and nearest-neighbour sampling as DirectDraw's Blt.
 #include <device/gdi.h>
 
-#include "core/trace.h"
+#include "core/api_call.h"
 #include "ddraw/blit.h"
 #include "ddraw/pixel_format.h"
 #include "gdi/gdi_objects.h"
@@ -28,10 +28,6 @@ bool makeRect(int x, int y, int w, int h, RECT& r) {
   if (w < 0 || h < 0 || right > INT32_MAX || bottom > INT32_MAX) return false;
   r = RECT{x, y, static_cast<LONG>(right), static_cast<LONG>(bottom)};
   return true;
-}
-
-std::string rectArgs(int x, int y, int w, int h) {
-  return std::to_string(x) + ", " + std::to_string(y) + ", " + std::to_string(w) + ", " + std::to_string(h);
 }
 
 BOOL stretchCopy(HDC dest, int x, int y, int w, int h, HDC source, int sx, int sy, int sw, int sh,
@@ -60,28 +56,43 @@ BOOL stretchCopy(HDC dest, int x, int y, int w, int h, HDC source, int sx, int s
   return TRUE;
 }
 
-BOOL tracedCopy(const char* name, std::string extra, HDC dest, int x, int y, int w, int h, HDC source, int sx,
-                int sy, int sw, int sh, const CopyRequest& request) {
-  std::string args;
-  if (tracing())
-    args = traceName(dest) + ", " + rectArgs(x, y, w, h) + ", " + traceName(source) + ", " +
-           rectArgs(sx, sy, sw, sh) + ", " + extra;
-  BOOL ok;
-  if (auto f = fault(name))
-    ok = static_cast<BOOL>(*f);
-  else
-    ok = stretchCopy(dest, x, y, w, h, source, sx, sy, sw, sh, request);
-  traceCall(name, args, boolText(ok));
-  return ok;
+// The one trace shape of the three copies: both contexts with their
+// rectangles, then what the copy adds (the raster operation, the key colour,
+// the alpha).
+BOOL tracedCopy(const char* name, const std::string& extra, HDC dest, int x, int y, int w, int h, HDC source,
+                int sx, int sy, int sw, int sh, const CopyRequest& request) {
+  return api::callDescribedFirst(
+      name, boolText, [&] { return stretchCopy(dest, x, y, w, h, source, sx, sy, sw, sh, request); },
+      [&] { return args(traceName(dest), x, y, w, h, traceName(source), sx, sy, sw, sh, extra); });
+}
+
+// A copy refused before it starts: its trace line names only why.
+BOOL refused(const char* name, const std::string& why) {
+  return api::record(name, FALSE, boolText, [&] { return why; });
+}
+
+COLORREF getPixel(HDC dc, int x, int y) {
+  DeviceDC* d = asDC(dc);
+  if (!d) return CLR_INVALID;
+  PixelView view = target(*d);
+  if (!gfx::contains(view, x, y)) return CLR_INVALID;
+  return gfx::pixelToColor(gfx::readPixel(view, x, y), view.bitsPerPixel);
+}
+
+COLORREF setPixel(HDC dc, int x, int y, COLORREF color) {
+  DeviceDC* d = asDC(dc);
+  if (!d) return CLR_INVALID;
+  PixelView view = target(*d);
+  if (!gfx::contains(view, x, y)) return CLR_INVALID;
+  uint32_t pixel = gfx::colorToPixel(color, view.bitsPerPixel);
+  gfx::writePixel(view, x, y, pixel);
+  return gfx::pixelToColor(pixel, view.bitsPerPixel);
 }
 
 }  // namespace
 
 BOOL StretchBlt(HDC dest, int x, int y, int w, int h, HDC source, int sx, int sy, int sw, int sh, DWORD rop) {
-  if (rop != SRCCOPY) {
-    traceCall("StretchBlt", "rop=" + hex(rop), boolText(FALSE));
-    return FALSE;
-  }
+  if (rop != SRCCOPY) return refused("StretchBlt", "rop=" + hex(rop));
   return tracedCopy("StretchBlt", hex(rop), dest, x, y, w, h, source, sx, sy, sw, sh, CopyRequest{});
 }
 
@@ -94,43 +105,19 @@ BOOL TransparentImage(HDC dest, int x, int y, int w, int h, HDC source, int sx, 
 BOOL AlphaBlend(HDC dest, int x, int y, int w, int h, HDC source, int sx, int sy, int sw, int sh,
                 BLENDFUNCTION blend) {
   CopyRequest request{CopyKind::Blended, 0, blend.SourceConstantAlpha};
-  std::string extra = "SourceConstantAlpha=" + std::to_string(blend.SourceConstantAlpha);
+  std::string extra = "SourceConstantAlpha=" + decimal(blend.SourceConstantAlpha);
   // Per-pixel alpha is not offered: the bitmaps hold no alpha channel.
-  if (blend.BlendOp != AC_SRC_OVER || blend.AlphaFormat != 0) {
-    traceCall("AlphaBlend", extra, boolText(FALSE));
-    return FALSE;
-  }
+  if (blend.BlendOp != AC_SRC_OVER || blend.AlphaFormat != 0) return refused("AlphaBlend", extra);
   return tracedCopy("AlphaBlend", extra, dest, x, y, w, h, source, sx, sy, sw, sh, request);
 }
 
 COLORREF GetPixel(HDC dc, int x, int y) {
-  COLORREF result = CLR_INVALID;
-  if (auto f = fault("GetPixel")) {
-    result = static_cast<COLORREF>(*f);
-  } else if (DeviceDC* d = asDC(dc)) {
-    PixelView view = target(*d);
-    if (gfx::contains(view, x, y)) result = gfx::pixelToColor(gfx::readPixel(view, x, y), view.bitsPerPixel);
-  }
-  if (tracing())
-    traceCall("GetPixel", traceName(dc) + ", " + std::to_string(x) + ", " + std::to_string(y), hex(result));
-  return result;
+  return api::call(
+      "GetPixel", hex, [&] { return getPixel(dc, x, y); }, [&] { return args(traceName(dc), x, y); });
 }
 
 COLORREF SetPixel(HDC dc, int x, int y, COLORREF color) {
-  COLORREF result = CLR_INVALID;
-  if (auto f = fault("SetPixel")) {
-    result = static_cast<COLORREF>(*f);
-  } else if (DeviceDC* d = asDC(dc)) {
-    PixelView view = target(*d);
-    if (gfx::contains(view, x, y)) {
-      uint32_t pixel = gfx::colorToPixel(color, view.bitsPerPixel);
-      gfx::writePixel(view, x, y, pixel);
-      result = gfx::pixelToColor(pixel, view.bitsPerPixel);
-    }
-  }
-  if (tracing())
-    traceCall("SetPixel",
-              traceName(dc) + ", " + std::to_string(x) + ", " + std::to_string(y) + ", " + hex(color),
-              hex(result));
-  return result;
+  return api::call(
+      "SetPixel", hex, [&] { return setPixel(dc, x, y, color); },
+      [&] { return args(traceName(dc), x, y, hex(color)); });
 }

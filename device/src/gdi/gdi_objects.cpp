@@ -9,7 +9,7 @@
 #include <device/graphics_testing.h>
 #include <device/options.h>
 
-#include "core/trace.h"
+#include "core/api_call.h"
 #include "ddraw/pixel_format.h"
 
 namespace device::gdi {
@@ -86,10 +86,6 @@ HGDIOBJ selectFont(DeviceDC& dc, Font& font) {
   dc.font = &font;
   ++font.selections;
   return previous;
-}
-
-std::string traceResult(const void* handle) {
-  return traceName(handle);
 }
 
 }  // namespace
@@ -189,146 +185,146 @@ int liveDCs() {
 
 }  // namespace device::gdi
 
-using namespace device::gdi;
-using device::fault;
-using device::traceCall;
-using device::tracing;
+namespace device::gdi {
+namespace {
 
-HGDIOBJ GetStockObject(int object) {
+Brush* blackBrush() {
   static Brush* black = [] {
     auto* b = new Brush(0);
     b->stock = true;
     return enlist(b);
   }();
-  HGDIOBJ result = object == BLACK_BRUSH && !fault("GetStockObject") ? black : nullptr;
-  if (tracing()) traceCall("GetStockObject", std::to_string(object), traceResult(result));
-  return result;
+  return black;
 }
 
-HDC CreateCompatibleDC(HDC dc) {
-  std::string args = tracing() ? traceName(dc) : std::string();
-  if (fault("CreateCompatibleDC")) {
-    traceCall("CreateCompatibleDC", args, "NULL");
+DeviceDC* createMemoryDC(HDC dc) {
+  if (dc && !asDC(dc)) return nullptr;
+  DeviceDC* created = newDC();
+  if (!created) return nullptr;
+  Bitmap* initial = createBitmap(1, 1, displayDepth());
+  if (!initial) {
+    freeDC(created);
     return nullptr;
   }
-  DeviceDC* created = nullptr;
-  if (!dc || asDC(dc)) {
-    created = newDC();
-    Bitmap* initial = created ? createBitmap(1, 1, displayDepth()) : nullptr;
-    if (created && initial) {
-      initial->stock = true;
-      --registry().counted;
-      created->initial.reset(initial);
-      selectBitmap(*created, *initial);
-    } else if (created) {
-      freeDC(created);
-      created = nullptr;
-    }
-  }
-  if (tracing()) traceCall("CreateCompatibleDC", args, traceResult(created));
+  initial->stock = true;
+  --registry().counted;
+  created->initial.reset(initial);
+  selectBitmap(*created, *initial);
   return created;
 }
 
+BOOL deleteDC(HDC dc) {
+  DeviceDC* d = asDC(dc);
+  if (!d || !d->memory) return FALSE;
+  freeDC(d);
+  return TRUE;
+}
+
+HGDIOBJ selectObject(HDC dc, HGDIOBJ object) {
+  DeviceDC* d = asDC(dc);
+  if (!d) return nullptr;
+  if (Bitmap* b = asBitmap(object)) return selectBitmap(*d, *b);
+  if (Font* f = asFont(object)) return selectFont(*d, *f);
+  return nullptr;
+}
+
+BOOL deleteObject(HGDIOBJ object) {
+  if (!object || !registry().objects.count(object)) return FALSE;
+  if (object->stock) return TRUE;
+  Bitmap* b = asBitmap(object);
+  Font* f = asFont(object);
+  if ((b && b->selectedInto) || (f && f->selections > 0)) return FALSE;
+  delist(object);
+  delete object;
+  return TRUE;
+}
+
+// Copies `info` out as GetObject does: its size when there is room or no
+// record was asked for, else 0.
+template <typename Info>
+int copyOut(const Info& info, int size, void* record) {
+  if (!record) return sizeof(Info);
+  if (size < static_cast<int>(sizeof(Info))) return 0;
+  *static_cast<Info*>(record) = info;
+  return sizeof(Info);
+}
+
+int getObject(HGDIOBJ object, int size, void* record) {
+  if (Bitmap* b = asBitmap(object))
+    return copyOut(BITMAP{0, b->width, b->height, b->pitch, 1, static_cast<WORD>(b->bitsPerPixel), nullptr},
+                   size, record);
+  if (Font* font = asFont(object)) return copyOut(font->logFont, size, record);
+  return 0;
+}
+
+HFONT createFont(const LOGFONTW* font) {
+  if (!font) return nullptr;
+  auto* f =
+      new (std::nothrow) Font(device::text::specForHeight(font->lfHeight, font->lfWeight, screenWidth()));
+  if (!f) return nullptr;
+  f->logFont = *font;
+  f->logFont.lfFaceName[LF_FACESIZE - 1] = 0;
+  return enlist(f);
+}
+
+}  // namespace
+}  // namespace device::gdi
+
+using namespace device::gdi;
+namespace api = device::api;
+using device::args;
+
+HGDIOBJ GetStockObject(int object) {
+  HGDIOBJ black = blackBrush();
+  return api::call(
+      "GetStockObject", traceName, [&] { return object == BLACK_BRUSH ? black : nullptr; },
+      [&] { return args(object); });
+}
+
+HDC CreateCompatibleDC(HDC dc) {
+  return api::call(
+      "CreateCompatibleDC", traceName, [&]() -> HDC { return createMemoryDC(dc); },
+      [&] { return traceName(dc); });
+}
+
 BOOL DeleteDC(HDC dc) {
-  std::string args = tracing() ? traceName(dc) : std::string();
-  BOOL ok = FALSE;
-  if (auto f = fault("DeleteDC")) {
-    ok = static_cast<BOOL>(*f);
-  } else if (DeviceDC* d = asDC(dc); d && d->memory) {
-    freeDC(d);
-    ok = TRUE;
-  }
-  traceCall("DeleteDC", args, device::boolText(ok));
-  return ok;
+  return api::callDescribedFirst(
+      "DeleteDC", device::boolText, [&] { return deleteDC(dc); }, [&] { return traceName(dc); });
 }
 
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
-  std::string args = tracing() ? traceName(dc) + ", " + traceName(object) : std::string();
-  HGDIOBJ previous = nullptr;
-  DeviceDC* d = asDC(dc);
-  if (fault("SelectObject")) {
-    previous = nullptr;
-  } else if (!d) {
-    previous = nullptr;
-  } else if (Bitmap* b = asBitmap(object)) {
-    previous = selectBitmap(*d, *b);
-  } else if (Font* f = asFont(object)) {
-    previous = selectFont(*d, *f);
-  }
-  if (tracing()) traceCall("SelectObject", args, traceResult(previous));
-  return previous;
+  return api::call(
+      "SelectObject", traceName, [&] { return selectObject(dc, object); },
+      [&] { return args(traceName(dc), traceName(object)); });
 }
 
 BOOL DeleteObject(HGDIOBJ object) {
-  std::string args = tracing() ? traceName(object) : std::string();
-  BOOL ok = FALSE;
-  if (auto f = fault("DeleteObject")) {
-    ok = static_cast<BOOL>(*f);
-  } else if (object && registry().objects.count(object)) {
-    Bitmap* b = asBitmap(object);
-    Font* f = asFont(object);
-    bool inUse = (b && b->selectedInto) || (f && f->selections > 0);
-    if (object->stock) {
-      ok = TRUE;
-    } else if (!inUse) {
-      delist(object);
-      delete object;
-      ok = TRUE;
-    }
-  }
-  traceCall("DeleteObject", args, device::boolText(ok));
-  return ok;
+  return api::callDescribedFirst(
+      "DeleteObject", device::boolText, [&] { return deleteObject(object); },
+      [&] { return traceName(object); });
 }
 
 int GetObject(HGDIOBJ object, int size, void* record) {
-  std::string args = tracing() ? traceName(object) + ", " + std::to_string(size) : std::string();
-  int result = 0;
-  if (auto f = fault("GetObject")) {
-    result = static_cast<int>(*f);
-  } else if (Bitmap* b = asBitmap(object)) {
-    BITMAP info{0, b->width, b->height, b->pitch, 1, static_cast<WORD>(b->bitsPerPixel), nullptr};
-    if (!record) {
-      result = sizeof(BITMAP);
-    } else if (size >= static_cast<int>(sizeof(BITMAP))) {
-      *static_cast<BITMAP*>(record) = info;
-      result = sizeof(BITMAP);
-    }
-  } else if (Font* font = asFont(object)) {
-    if (!record) {
-      result = sizeof(LOGFONTW);
-    } else if (size >= static_cast<int>(sizeof(LOGFONTW))) {
-      *static_cast<LOGFONTW*>(record) = font->logFont;
-      result = sizeof(LOGFONTW);
-    }
-  }
-  if (tracing()) traceCall("GetObject", args, std::to_string(result));
-  return result;
+  return api::call(
+      "GetObject", device::decimal, [&] { return getObject(object, size, record); },
+      [&] { return args(traceName(object), size); });
 }
 
 HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height) {
-  std::string args = tracing() ? traceName(dc) + ", " + std::to_string(width) + ", " + std::to_string(height)
-                               : std::string();
-  HBITMAP result = fault("CreateCompatibleBitmap") ? nullptr : createBitmap(width, height, displayDepth());
-  if (tracing()) traceCall("CreateCompatibleBitmap", args, traceResult(result));
-  return result;
+  return api::call(
+      "CreateCompatibleBitmap", traceName,
+      [&]() -> HBITMAP { return createBitmap(width, height, displayDepth()); },
+      [&] { return args(traceName(dc), width, height); });
 }
 
 HFONT CreateFontIndirectW(const LOGFONTW* font) {
-  std::string args = font && tracing() ? "lfHeight=" + std::to_string(font->lfHeight) +
-                                             ", lfWeight=" + std::to_string(font->lfWeight)
-                                       : std::string("NULL");
-  HFONT result = nullptr;
-  if (font && !fault("CreateFontIndirectW")) {
-    auto* f =
-        new (std::nothrow) Font(device::text::specForHeight(font->lfHeight, font->lfWeight, screenWidth()));
-    if (f) {
-      f->logFont = *font;
-      f->logFont.lfFaceName[LF_FACESIZE - 1] = 0;
-      result = enlist(f);
-    }
-  }
-  if (tracing()) traceCall("CreateFontIndirectW", args, traceResult(result));
-  return result;
+  return api::call(
+      "CreateFontIndirectW", traceName, [&] { return createFont(font); },
+      [&] {
+        return font ? args("lfHeight=" + device::decimal(font->lfHeight),
+                           "lfWeight=" + device::decimal(font->lfWeight))
+                    : std::string("NULL");
+      });
 }
 
 namespace device::testing {

@@ -5,7 +5,7 @@
 
 #include <device/gdi.h>
 
-#include "core/trace.h"
+#include "core/api_call.h"
 #include "ddraw/pixel_format.h"
 #include "ddraw/row_kernels.h"
 #include "gdi/gdi_objects.h"
@@ -100,73 +100,70 @@ BOOL drawText(HDC dc, int x, int y, UINT options, const RECT* rect, const std::s
   return TRUE;
 }
 
+int setBkMode(HDC dc, int mode) {
+  DeviceDC* d = asDC(dc);
+  if (!d || (mode != TRANSPARENT && mode != OPAQUE)) return 0;
+  int previous = d->bkMode;
+  d->bkMode = mode;
+  return previous;
+}
+
+COLORREF setTextColor(HDC dc, COLORREF color) {
+  DeviceDC* d = asDC(dc);
+  if (!d) return CLR_INVALID;
+  COLORREF previous = d->textColor;
+  d->textColor = color & 0x00FFFFFF;
+  return previous;
+}
+
+UINT setTextAlign(HDC dc, UINT align) {
+  DeviceDC* d = asDC(dc);
+  if (!d) return 0xFFFFFFFF;  // the failure value of the platform
+  UINT previous = d->textAlign;
+  d->textAlign = align;
+  return previous;
+}
+
+BOOL textExtent(HDC dc, LPCWSTR text, int count, SIZE* size) {
+  DeviceDC* d = asDC(dc);
+  int advance = 0, height = 0;
+  if (!d || !size || count < 0 ||
+      !text::measure(d->font ? d->font->request : defaultFont()->request,
+                     textOf(text, static_cast<UINT>(count)), advance, height))
+    return FALSE;
+  *size = SIZE{advance, height};
+  return TRUE;
+}
+
 }  // namespace
 
 int SetBkMode(HDC dc, int mode) {
-  int previous = 0;
-  DeviceDC* d = asDC(dc);
-  if (d && (mode == TRANSPARENT || mode == OPAQUE) && !fault("SetBkMode")) {
-    previous = d->bkMode;
-    d->bkMode = mode;
-  }
-  if (tracing())
-    traceCall("SetBkMode", traceName(dc) + ", " + std::to_string(mode), std::to_string(previous));
-  return previous;
+  return api::call(
+      "SetBkMode", decimal, [&] { return setBkMode(dc, mode); }, [&] { return args(traceName(dc), mode); });
 }
 
 COLORREF SetTextColor(HDC dc, COLORREF color) {
-  COLORREF previous = CLR_INVALID;
-  DeviceDC* d = asDC(dc);
-  if (d && !fault("SetTextColor")) {
-    previous = d->textColor;
-    d->textColor = color & 0x00FFFFFF;
-  }
-  if (tracing()) traceCall("SetTextColor", traceName(dc) + ", " + hex(color), hex(previous));
-  return previous;
+  return api::call(
+      "SetTextColor", hex, [&] { return setTextColor(dc, color); },
+      [&] { return args(traceName(dc), hex(color)); });
 }
 
 UINT SetTextAlign(HDC dc, UINT align) {
-  UINT previous = 0xFFFFFFFF;  // the failure value of the platform
-  DeviceDC* d = asDC(dc);
-  if (d && !fault("SetTextAlign")) {
-    previous = d->textAlign;
-    d->textAlign = align;
-  }
-  if (tracing()) traceCall("SetTextAlign", traceName(dc) + ", " + hex(align), hex(previous));
-  return previous;
+  return api::call(
+      "SetTextAlign", hex, [&] { return setTextAlign(dc, align); },
+      [&] { return args(traceName(dc), hex(align)); });
 }
 
 BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR text, UINT count,
                  const INT* spacing) {
   std::string utf8Text = textOf(text, count);
-  BOOL ok;
-  if (auto f = fault("ExtTextOutW"))
-    ok = static_cast<BOOL>(*f);
-  else
-    ok = drawText(dc, x, y, options, rect, utf8Text, spacing);
-  if (tracing()) {
-    std::string r = rect ? "{" + std::to_string(rect->left) + "," + std::to_string(rect->top) + "," +
-                               std::to_string(rect->right) + "," + std::to_string(rect->bottom) + "}"
-                         : std::string("NULL");
-    traceCall("ExtTextOutW",
-              traceName(dc) + ", " + std::to_string(x) + ", " + std::to_string(y) + ", " + hex(options) +
-                  ", " + r + ", " + quoted(utf8Text) + ", " + std::to_string(count),
-              boolText(ok));
-  }
-  return ok;
+  return api::call(
+      "ExtTextOutW", boolText, [&] { return drawText(dc, x, y, options, rect, utf8Text, spacing); },
+      [&] { return args(traceName(dc), x, y, hex(options), rectText(rect), quoted(utf8Text), count); });
 }
 
 BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, SIZE* size) {
-  DeviceDC* d = asDC(dc);
-  BOOL ok = FALSE;
-  int advance = 0, height = 0;
-  if (d && size && count >= 0 && !fault("GetTextExtentPoint32W") &&
-      text::measure(d->font ? d->font->request : defaultFont()->request,
-                    textOf(text, static_cast<UINT>(count)), advance, height)) {
-    *size = SIZE{advance, height};
-    ok = TRUE;
-  }
-  if (tracing())
-    traceCall("GetTextExtentPoint32W", traceName(dc) + ", " + std::to_string(count), boolText(ok));
-  return ok;
+  return api::call(
+      "GetTextExtentPoint32W", boolText, [&] { return textExtent(dc, text, count, size); },
+      [&] { return args(traceName(dc), count); });
 }

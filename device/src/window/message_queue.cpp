@@ -10,11 +10,11 @@
 #include <device/window.h>
 
 #include "backend/backend.h"
+#include "core/api_call.h"
 #include "core/clock.h"
 #include "core/device_state.h"
 #include "core/input.h"
 #include "core/screen.h"
-#include "core/trace.h"
 #include "window/single_instance.h"
 #include "window/window_table.h"
 
@@ -151,8 +151,28 @@ void idle() {
 }
 
 std::string messageText(const MSG& m) {
-  return handleText(m.hwnd) + ", " + std::to_string(m.message) + ", wParam=" + hex(m.wParam) +
-         ", lParam=" + hex(static_cast<uint64_t>(m.lParam));
+  return args(handleText(m.hwnd), m.message, "wParam=" + hex(m.wParam),
+              "lParam=" + hex(static_cast<uint64_t>(m.lParam)));
+}
+
+BOOL postMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  QueueState& q = state();
+  {
+    std::lock_guard guard(q.lock);
+    if (window && !q.live.count(reinterpret_cast<uintptr_t>(window))) return FALSE;
+  }
+  post(window, message, wParam, lParam);
+  backend().wake();
+  return TRUE;
+}
+
+BOOL peekMessage(MSG* message, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags) {
+  bool remove = (removeFlags & PM_REMOVE) != 0;
+  pump();
+  if (take(message, window, filterMin, filterMax, remove)) return TRUE;
+  idle();
+  pump();
+  return take(message, window, filterMin, filterMax, remove) ? TRUE : FALSE;
 }
 
 }  // namespace
@@ -202,29 +222,14 @@ intptr_t pointParam(int x, int y, int screenWidth, int screenHeight) {
 }  // namespace device
 
 using device::boolText;
-using device::fault;
-using device::traceCall;
-using device::tracing;
+namespace api = device::api;
 
 BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  BOOL result = TRUE;
-  if (auto f = fault("PostMessageW")) {
-    result = static_cast<BOOL>(*f);
-  } else {
-    auto& q = device::windows::state();
-    {
-      std::lock_guard guard(q.lock);
-      if (window && !q.live.count(reinterpret_cast<uintptr_t>(window))) result = FALSE;
-    }
-    if (result) {
-      device::windows::post(window, message, wParam, lParam);
-      device::backend().wake();
-    }
-  }
-  if (tracing())
-    traceCall("PostMessageW", device::windows::messageText(MSG{window, message, wParam, lParam, 0, {}}),
-              boolText(result));
-  return result;
+  return api::call(
+      "PostMessageW", boolText, [&] { return device::windows::postMessage(window, message, wParam, lParam); },
+      [&] {
+        return device::windows::messageText(MSG{window, message, wParam, lParam, 0, {}});
+      });
 }
 
 LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -236,26 +241,17 @@ void PostQuitMessage(int exitCode) {
   auto& q = device::windows::state();
   q.quit = true;
   q.quitCode = exitCode;
-  if (tracing()) traceCall("PostQuitMessage", std::to_string(exitCode), "void");
+  if (device::tracing()) device::traceCall("PostQuitMessage", device::decimal(exitCode), "void");
 }
 
 BOOL PeekMessageW(MSG* message, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags) {
   if (!message) return FALSE;
-  if (auto f = fault("PeekMessageW")) {
-    if (tracing()) traceCall("PeekMessageW", "", std::to_string(*f));
-    return static_cast<BOOL>(*f);
-  }
-  bool remove = (removeFlags & PM_REMOVE) != 0;
-  device::windows::pump();
-  bool taken = device::windows::take(message, window, filterMin, filterMax, remove);
-  if (!taken) {
-    device::windows::idle();
-    device::windows::pump();
-    taken = device::windows::take(message, window, filterMin, filterMax, remove);
-  }
+  if (auto f = api::injected<BOOL>("PeekMessageW"))
+    return api::record("PeekMessageW", *f, device::decimal, [] { return std::string(); });
+  BOOL taken = device::windows::peekMessage(message, window, filterMin, filterMax, removeFlags);
   // Empty polls are not recorded: a never-waiting loop makes millions.
-  if (taken && tracing()) traceCall("PeekMessageW", device::windows::messageText(*message), "TRUE");
-  return taken ? TRUE : FALSE;
+  if (!taken) return FALSE;
+  return api::record("PeekMessageW", taken, boolText, [&] { return device::windows::messageText(*message); });
 }
 
 BOOL TranslateMessage(const MSG*) {

@@ -9,9 +9,9 @@
 #include <device/window.h>
 
 #include "backend/backend.h"
+#include "core/api_call.h"
 #include "core/clock.h"
 #include "core/device_state.h"
-#include "core/trace.h"
 #include "window/window_table.h"
 
 namespace device::windows {
@@ -44,71 +44,68 @@ void setModuleFileName(const std::wstring& path) {
 }
 }  // namespace device::testing
 
+namespace device::windows {
+namespace {
+
+int messageBox(LPCWSTR text, LPCWSTR caption) {
+  std::string captionText = utf8(caption ? caption : L"Error");
+  std::string bodyText = utf8(text);
+  if (!device::running() || device::options().headless || !backend().messageBox(captionText, bodyText)) {
+    std::fprintf(stderr, "%s: %s\n", captionText.c_str(), bodyText.c_str());
+    std::fflush(stderr);
+  }
+  return IDOK;
+}
+
+DWORD moduleFileName(HMODULE module, LPWSTR buffer, DWORD size) {
+  if (!buffer || size == 0) return 0;
+  // Only the program file is known here; a module handle names nothing else.
+  std::wstring path = module ? std::wstring() : wide(modulePath());
+  size_t copied = std::min<size_t>(path.size(), size - 1);
+  path.copy(buffer, copied);
+  buffer[copied] = L'\0';
+  return copied < path.size() ? size : static_cast<DWORD>(copied);
+}
+
+}  // namespace
+}  // namespace device::windows
+
+using device::args;
 using device::boolText;
-using device::fault;
+using device::decimal;
 using device::handleText;
 using device::hex;
 using device::quoted;
-using device::traceCall;
-using device::tracing;
+namespace api = device::api;
 
 DWORD GetTickCount() {
   DWORD ticks = device::options().tickStart + device::clock::now();
-  if (tracing()) traceCall("GetTickCount", "", std::to_string(ticks));
-  return ticks;
+  return api::record("GetTickCount", ticks, decimal, [] { return std::string(); });
 }
 
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
-  int result = IDOK;
-  if (auto f = fault("MessageBoxW")) {
-    result = static_cast<int>(*f);
-  } else {
-    std::string captionText = device::utf8(caption ? caption : L"Error");
-    std::string bodyText = device::utf8(text);
-    if (!device::running() || device::options().headless ||
-        !device::backend().messageBox(captionText, bodyText)) {
-      std::fprintf(stderr, "%s: %s\n", captionText.c_str(), bodyText.c_str());
-      std::fflush(stderr);
-    }
-  }
-  if (tracing())
-    traceCall("MessageBoxW",
-              handleText(owner) + ", " + quoted(text) + ", " + quoted(caption) + ", " + hex(type),
-              std::to_string(result));
-  return result;
+  return api::call(
+      "MessageBoxW", decimal, [&] { return device::windows::messageBox(text, caption); },
+      [&] { return args(handleText(owner), quoted(text), quoted(caption), hex(type)); });
 }
 
 DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size) {
-  DWORD result = 0;
-  if (auto f = fault("GetModuleFileNameW")) {
-    result = static_cast<DWORD>(*f);
-  } else if (buffer && size > 0) {
-    // Only the program file is known here; a module handle names nothing else.
-    std::wstring path = module ? std::wstring() : device::wide(device::windows::modulePath());
-    size_t copied = std::min<size_t>(path.size(), size - 1);
-    path.copy(buffer, copied);
-    buffer[copied] = L'\0';
-    result = copied < path.size() ? size : static_cast<DWORD>(copied);
-  }
-  if (tracing()) traceCall("GetModuleFileNameW", module ? "module" : "NULL", std::to_string(result));
-  return result;
+  return api::call(
+      "GetModuleFileNameW", decimal, [&] { return device::windows::moduleFileName(module, buffer, size); },
+      [&] { return module ? "module" : "NULL"; });
 }
 
 BOOL DisableThreadLibraryCalls(HMODULE) {
-  if (tracing()) traceCall("DisableThreadLibraryCalls", "", "TRUE");
-  return TRUE;
+  return api::record("DisableThreadLibraryCalls", TRUE, boolText, [] { return std::string(); });
 }
 
 BOOL SHFullScreen(HWND window, DWORD state) {
-  BOOL result = device::windows::local(window) ? TRUE : FALSE;
-  if (auto f = fault("SHFullScreen")) result = static_cast<BOOL>(*f);
-  if (tracing()) traceCall("SHFullScreen", handleText(window) + ", " + hex(state), boolText(result));
-  return result;
+  return api::call(
+      "SHFullScreen", boolText, [&] { return device::windows::local(window) ? TRUE : FALSE; },
+      [&] { return args(handleText(window), hex(state)); });
 }
 
 BOOL AllKeys(BOOL all) {
-  BOOL result = TRUE;
-  if (auto f = fault("AllKeys")) result = static_cast<BOOL>(*f);
-  if (tracing()) traceCall("AllKeys", boolText(all), boolText(result));
-  return result;
+  return api::call(
+      "AllKeys", boolText, [] { return TRUE; }, [&] { return boolText(all); });
 }

@@ -9,9 +9,9 @@
 #include <device/window.h>
 
 #include "backend/backend.h"
+#include "core/api_call.h"
 #include "core/device_state.h"
 #include "core/screen.h"
-#include "core/trace.h"
 #include "window/single_instance.h"
 #include "window/window_table.h"
 
@@ -162,9 +162,8 @@ void focusGained() {
 void raiseRequested(uint32_t id, int fromPid) {
   Window* w = byId(id);
   bool ok = w && w->alive && !w->remote;
-  if (tracing())
-    traceCall("RaiseRequest", handleText(w ? handleOf(*w) : nullptr) + ", pid=" + std::to_string(fromPid),
-              boolText(ok));
+  api::record("RaiseRequest", ok ? TRUE : FALSE, boolText,
+              [&] { return args(handleText(w ? handleOf(*w) : nullptr), "pid=" + decimal(fromPid)); });
   if (!ok) return;
   backend().raiseWindow();
   activate(*w);
@@ -201,117 +200,201 @@ void closeMainWindow() {
 
 }  // namespace device
 
-using device::boolText;
-using device::fault;
-using device::handleText;
-using device::hex;
-using device::quoted;
-using device::traceCall;
-using device::tracing;
-using device::windows::handleOf;
-using device::windows::local;
-using device::windows::state;
-using device::windows::Window;
+namespace device::windows {
+namespace {
 
-ATOM RegisterClassW(const WNDCLASSW* windowClass) {
-  ATOM atom = 0;
-  if (auto f = fault("RegisterClassW")) {
-    atom = static_cast<ATOM>(*f);
-  } else if (windowClass && windowClass->lpszClassName && windowClass->lpfnWndProc &&
-             !state().classes.count(windowClass->lpszClassName)) {
-    auto& record = state().classes[windowClass->lpszClassName];
-    record.fields = *windowClass;
-    record.name = windowClass->lpszClassName;
-    record.fields.lpszClassName = record.name.c_str();
-    record.fields.lpszMenuName = nullptr;
-    record.atom = atom = state().nextAtom++;
-  }
-  if (tracing()) {
-    std::string args = windowClass
-                           ? "style=" + hex(windowClass->style) + ", " + quoted(windowClass->lpszClassName) +
-                                 ", hIcon=" + device::windows::iconText(windowClass->hIcon) +
-                                 ", hbrBackground=" + handleText(windowClass->hbrBackground)
-                           : "NULL";
-    traceCall("RegisterClassW", args, std::to_string(atom));
-  }
-  return atom;
+ATOM registerClass(const WNDCLASSW* windowClass) {
+  if (!windowClass || !windowClass->lpszClassName || !windowClass->lpfnWndProc ||
+      state().classes.count(windowClass->lpszClassName))
+    return 0;
+  auto& record = state().classes[windowClass->lpszClassName];
+  record.fields = *windowClass;
+  record.name = windowClass->lpszClassName;
+  record.fields.lpszClassName = record.name.c_str();
+  record.fields.lpszMenuName = nullptr;
+  record.atom = state().nextAtom++;
+  return record.atom;
 }
 
-HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
-                     int width, int height, HWND parent, HMENU, HINSTANCE, LPVOID param) {
-  auto traceResult = [&](HWND result) {
-    if (tracing())
-      traceCall("CreateWindowExW",
-                "dwExStyle=" + hex(exStyle) + ", " + quoted(className) + ", " + quoted(windowName) +
-                    ", dwStyle=" + hex(style) + ", " + std::to_string(x) + ", " + std::to_string(y) + ", " +
-                    std::to_string(width) + ", " + std::to_string(height),
-                handleText(result));
-    return result;
-  };
-  if (auto f = fault("CreateWindowExW"))
-    return traceResult(reinterpret_cast<HWND>(static_cast<uintptr_t>(*f)));
-  if (!device::running() || !className) return traceResult(nullptr);
+// A new window that has had its WM_CREATE, or null.
+Window* createWindow(LPCWSTR className, LPCWSTR windowName, DWORD style, const RECT& rect, HWND parent,
+                     LPVOID param) {
+  if (!device::running() || !className) return nullptr;
   auto cls = state().classes.find(className);
-  if (cls == state().classes.end()) return traceResult(nullptr);
-  if (parent && !local(parent)) return traceResult(nullptr);
-
-  Window& w = device::windows::addWindow();
+  if (cls == state().classes.end()) return nullptr;
+  if (parent && !local(parent)) return nullptr;
+  Window& w = addWindow();
   w.className = className;
-  w.title = device::windows::text(windowName);
+  w.title = text(windowName);
   w.proc = cls->second.fields.lpfnWndProc;
   w.style = style;
-  w.rect = RECT{x, y, x + width, y + height};
+  w.rect = rect;
   w.parent = parent;
   w.alive = true;
   HWND handle = handleOf(w);
-  device::windows::setLive(handle, true);
-  if (device::windows::send(w, WM_CREATE, 0, reinterpret_cast<LPARAM>(param)) == -1) {
+  setLive(handle, true);
+  if (send(w, WM_CREATE, 0, reinterpret_cast<LPARAM>(param)) == -1) {
     DestroyWindow(handle);
-    return traceResult(nullptr);
+    return nullptr;
   }
-  if (!w.alive) return traceResult(nullptr);
-  traceResult(handle);
-  if (!parent) {
-    device::windows::publishTopLevel();
-    if (style & WS_VISIBLE) {
-      device::Backend& backend = device::backend();
-      backend.setTitle(device::utf8(w.title.c_str()));
-      if (HICON icon = cls->second.fields.hIcon) backend.setIcon(icon->path);
-      backend.showWindow(true);
-    }
-  }
-  if (style & WS_VISIBLE) {
-    w.needsPaint = true;
-    if (!parent) device::windows::activate(w);
-  }
-  return w.alive ? handle : nullptr;
+  return w.alive ? &w : nullptr;
 }
 
-BOOL DestroyWindow(HWND handle) {
-  Window* w = local(handle);
-  BOOL result = w ? TRUE : FALSE;
-  if (auto f = fault("DestroyWindow")) {
-    result = static_cast<BOOL>(*f);
-    w = nullptr;
+// A created window shown as its style asks: a visible top-level window
+// becomes the device's window and is activated.
+HWND showCreated(Window& w) {
+  if (!w.parent) {
+    publishTopLevel();
+    if (w.style & WS_VISIBLE) {
+      Backend& b = backend();
+      b.setTitle(utf8(w.title.c_str()));
+      auto cls = state().classes.find(w.className);
+      if (cls != state().classes.end() && cls->second.fields.hIcon) b.setIcon(cls->second.fields.hIcon->path);
+      b.showWindow(true);
+    }
   }
-  if (tracing()) traceCall("DestroyWindow", handleText(handle), boolText(result));
-  if (!w || w->destroying) return result;
-  w->destroying = true;
-  device::windows::WindowState& s = state();
-  if (s.active == w->id) device::windows::deactivate();
-  if (s.focus == w->id) device::windows::killFocus();
+  if (w.style & WS_VISIBLE) {
+    w.needsPaint = true;
+    if (!w.parent) activate(w);
+  }
+  return w.alive ? handleOf(w) : nullptr;
+}
+
+void destroy(Window& w, HWND handle) {
+  if (w.destroying) return;
+  w.destroying = true;
+  WindowState& s = state();
+  if (s.active == w.id) deactivate();
+  if (s.focus == w.id) killFocus();
   // Children go first, as they would with their parent.
   // By index: a procedure may create windows meanwhile.
   for (size_t i = 0; i < s.windows.size(); ++i)
     if (s.windows[i]->alive && s.windows[i]->parent == handle) DestroyWindow(handleOf(*s.windows[i]));
-  device::windows::send(*w, WM_DESTROY, 0, 0);
-  w->alive = false;
-  device::windows::setLive(handle, false);
-  device::windows::dropMessagesFor(handle);
-  if (!w->parent) {
-    device::windows::publishTopLevel();
-    if (!device::windows::mainWindow()) device::backend().showWindow(false);
+  send(w, WM_DESTROY, 0, 0);
+  w.alive = false;
+  setLive(handle, false);
+  dropMessagesFor(handle);
+  if (!w.parent) {
+    publishTopLevel();
+    if (!mainWindow()) backend().showWindow(false);
   }
+}
+
+HWND findWindow(LPCWSTR className, LPCWSTR windowName) {
+  for (auto& w : state().windows) {
+    if (!w->alive || w->remote || w->parent) continue;
+    if ((!className || w->className == className) && (!windowName || w->title == windowName))
+      return handleOf(*w);
+  }
+  if (!device::running()) return nullptr;
+  auto remote = instances::find(className, windowName);
+  if (!remote) return nullptr;
+  Window& proxy = addWindow();
+  proxy.remote = true;
+  proxy.alive = true;
+  proxy.remotePid = remote->pid;
+  proxy.remoteId = remote->id;
+  proxy.className = text(className);
+  proxy.title = text(windowName);
+  return handleOf(proxy);
+}
+
+BOOL setForeground(HWND handle) {
+  // The low bit of the handle is ignored, as the platform does.
+  auto value = reinterpret_cast<uintptr_t>(handle) & ~static_cast<uintptr_t>(1);
+  Window* w = byId(static_cast<uint32_t>(value >> 4));
+  if ((value & 0xF) != 0 || (value >> 4) > UINT32_MAX || !w || !w->alive) return FALSE;
+  if (w->remote) return instances::raise({w->remotePid, w->remoteId}) ? TRUE : FALSE;
+  backend().raiseWindow();
+  activate(*w);
+  return TRUE;
+}
+
+HWND setFocus(HWND handle) {
+  Window* previous = focusWindow();
+  HWND previousHandle = previous ? handleOf(*previous) : nullptr;
+  if (!handle) {
+    killFocus();
+    return previousHandle;
+  }
+  Window* w = local(handle);
+  if (!w) return nullptr;
+  Window* top = w;
+  while (top->parent && local(top->parent)) top = local(top->parent);
+  if (state().active != top->id) activate(*top);
+  if (w->alive) giveFocus(*w);
+  return previousHandle;
+}
+
+BOOL moveWindow(HWND handle, const RECT& rect, BOOL repaint) {
+  Window* w = local(handle);
+  if (!w) return FALSE;
+  w->rect = rect;
+  if (repaint) w->needsPaint = true;
+  return TRUE;
+}
+
+HICON loadIcon(const std::wstring& key) {
+  if (key.empty()) return nullptr;
+  auto& icons = state().icons;
+  auto it = icons.find(key);
+  if (it != icons.end()) return it->second.get();
+  std::string name = utf8(key.c_str());
+  std::string path = iconFolder() + "/" + name + ".png";
+  std::error_code ec;
+  if (key.find(L'/') != std::wstring::npos || !std::filesystem::is_regular_file(path, ec)) return nullptr;
+  auto icon = std::make_unique<DeviceIcon>(DeviceIcon{path, "icon(" + name + ")"});
+  return icons.emplace(key, std::move(icon)).first->second.get();
+}
+
+}  // namespace
+}  // namespace device::windows
+
+using device::args;
+using device::boolText;
+using device::decimal;
+using device::handleText;
+using device::hex;
+using device::quoted;
+using device::windows::handleOf;
+using device::windows::local;
+using device::windows::state;
+using device::windows::Window;
+namespace api = device::api;
+
+ATOM RegisterClassW(const WNDCLASSW* windowClass) {
+  return api::call(
+      "RegisterClassW", decimal, [&] { return device::windows::registerClass(windowClass); },
+      [&] {
+        if (!windowClass) return std::string("NULL");
+        return args("style=" + hex(windowClass->style), quoted(windowClass->lpszClassName),
+                    "hIcon=" + device::windows::iconText(windowClass->hIcon),
+                    "hbrBackground=" + handleText(windowClass->hbrBackground));
+      });
+}
+
+// The trace line comes between WM_CREATE and the messages of showing.
+HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
+                     int width, int height, HWND parent, HMENU, HINSTANCE, LPVOID param) {
+  auto describe = [&] {
+    return args("dwExStyle=" + hex(exStyle), quoted(className), quoted(windowName), "dwStyle=" + hex(style),
+                x, y, width, height);
+  };
+  if (auto f = api::injected<HWND>("CreateWindowExW"))
+    return api::record("CreateWindowExW", *f, handleText, describe);
+  Window* w = device::windows::createWindow(className, windowName, style, RECT{x, y, x + width, y + height},
+                                            parent, param);
+  api::record("CreateWindowExW", w ? handleOf(*w) : nullptr, handleText, describe);
+  return w ? device::windows::showCreated(*w) : nullptr;
+}
+
+// The trace line comes before the messages of destruction.
+BOOL DestroyWindow(HWND handle) {
+  Window* w = local(handle);
+  auto f = api::injected<BOOL>("DestroyWindow");
+  BOOL result =
+      api::record("DestroyWindow", f ? *f : (w ? TRUE : FALSE), boolText, [&] { return handleText(handle); });
+  if (w && !f) device::windows::destroy(*w, handle);
   return result;
 }
 
@@ -320,72 +403,21 @@ BOOL IsWindow(HWND handle) {
 }
 
 HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) {
-  HWND result = nullptr;
-  if (auto f = fault("FindWindowW")) {
-    result = reinterpret_cast<HWND>(static_cast<uintptr_t>(*f));
-  } else {
-    for (auto& w : state().windows) {
-      if (!w->alive || w->remote || w->parent) continue;
-      if ((!className || w->className == className) && (!windowName || w->title == windowName)) {
-        result = handleOf(*w);
-        break;
-      }
-    }
-    if (!result && device::running()) {
-      if (auto remote = device::instances::find(className, windowName)) {
-        Window& proxy = device::windows::addWindow();
-        proxy.remote = true;
-        proxy.alive = true;
-        proxy.remotePid = remote->pid;
-        proxy.remoteId = remote->id;
-        proxy.className = device::windows::text(className);
-        proxy.title = device::windows::text(windowName);
-        result = handleOf(proxy);
-      }
-    }
-  }
-  if (tracing()) traceCall("FindWindowW", quoted(className) + ", " + quoted(windowName), handleText(result));
-  return result;
+  return api::call(
+      "FindWindowW", handleText, [&] { return device::windows::findWindow(className, windowName); },
+      [&] { return args(quoted(className), quoted(windowName)); });
 }
 
 BOOL SetForegroundWindow(HWND handle) {
-  auto value = reinterpret_cast<uintptr_t>(handle) & ~static_cast<uintptr_t>(1);
-  Window* w = device::windows::byId(static_cast<uint32_t>(value >> 4));
-  if ((value & 0xF) != 0 || (value >> 4) > UINT32_MAX || (w && !w->alive)) w = nullptr;
-  BOOL result = FALSE;
-  if (auto f = fault("SetForegroundWindow")) {
-    result = static_cast<BOOL>(*f);
-  } else if (w && w->remote) {
-    result = device::instances::raise({w->remotePid, w->remoteId}) ? TRUE : FALSE;
-  } else if (w) {
-    device::backend().raiseWindow();
-    device::windows::activate(*w);
-    result = TRUE;
-  }
-  if (tracing()) traceCall("SetForegroundWindow", handleText(handle), boolText(result));
-  return result;
+  return api::call(
+      "SetForegroundWindow", boolText, [&] { return device::windows::setForeground(handle); },
+      [&] { return handleText(handle); });
 }
 
 HWND SetFocus(HWND handle) {
-  device::windows::WindowState& s = state();
-  Window* previous = device::windows::focusWindow();
-  HWND previousHandle = previous ? handleOf(*previous) : nullptr;
-  Window* w = local(handle);
-  HWND result = previousHandle;
-  if (auto f = fault("SetFocus")) {
-    result = reinterpret_cast<HWND>(static_cast<uintptr_t>(*f));
-  } else if (!handle) {
-    device::windows::killFocus();
-  } else if (!w) {
-    result = nullptr;
-  } else {
-    Window* top = w;
-    while (top->parent && local(top->parent)) top = local(top->parent);
-    if (s.active != top->id) device::windows::activate(*top);
-    if (w->alive) device::windows::giveFocus(*w);
-  }
-  if (tracing()) traceCall("SetFocus", handleText(handle), handleText(result));
-  return result;
+  return api::call(
+      "SetFocus", handleText, [&] { return device::windows::setFocus(handle); },
+      [&] { return handleText(handle); });
 }
 
 HWND GetFocus() {
@@ -394,20 +426,12 @@ HWND GetFocus() {
 }
 
 BOOL MoveWindow(HWND handle, int x, int y, int width, int height, BOOL repaint) {
-  Window* w = local(handle);
-  BOOL result = w ? TRUE : FALSE;
-  if (auto f = fault("MoveWindow")) {
-    result = static_cast<BOOL>(*f);
-  } else if (w) {
-    w->rect = RECT{x, y, x + width, y + height};
-    if (repaint) w->needsPaint = true;
-  }
-  if (tracing())
-    traceCall("MoveWindow",
-              handleText(handle) + ", " + std::to_string(x) + ", " + std::to_string(y) + ", " +
-                  std::to_string(width) + ", " + std::to_string(height) + ", " + boolText(repaint),
-              boolText(result));
-  return result;
+  return api::call(
+      "MoveWindow", boolText,
+      [&] {
+        return device::windows::moveWindow(handle, RECT{x, y, x + width, y + height}, repaint);
+      },
+      [&] { return args(handleText(handle), x, y, width, height, boolText(repaint)); });
 }
 
 LRESULT DefWindowProcW(HWND handle, UINT message, WPARAM, LPARAM) {
@@ -420,39 +444,22 @@ LRESULT DefWindowProcW(HWND handle, UINT message, WPARAM, LPARAM) {
 }
 
 int GetSystemMetrics(int index) {
-  const device::Options& o = device::options();
-  int result = index == SM_CXSCREEN ? o.screenWidth : index == SM_CYSCREEN ? o.screenHeight : 0;
-  if (auto f = fault("GetSystemMetrics")) result = static_cast<int>(*f);
-  if (tracing()) traceCall("GetSystemMetrics", std::to_string(index), std::to_string(result));
-  return result;
+  return api::call(
+      "GetSystemMetrics", decimal,
+      [&] {
+        const device::Options& o = device::options();
+        return index == SM_CXSCREEN ? o.screenWidth : index == SM_CYSCREEN ? o.screenHeight : 0;
+      },
+      [&] { return args(index); });
 }
 
-HICON LoadIconW(HINSTANCE instance, LPCWSTR name) {
+HICON LoadIconW(HINSTANCE, LPCWSTR name) {
   auto value = reinterpret_cast<uintptr_t>(name);
   bool isNumber = value != 0 && value <= 0xFFFF;
   std::wstring key = isNumber ? std::to_wstring(value) : device::windows::text(name);
-  HICON result = nullptr;
-  if (auto f = fault("LoadIconW")) {
-    result = reinterpret_cast<HICON>(static_cast<uintptr_t>(*f));
-  } else if (!key.empty()) {
-    auto& icons = state().icons;
-    auto it = icons.find(key);
-    if (it == icons.end()) {
-      std::string path = device::windows::iconFolder() + "/" + device::utf8(key.c_str()) + ".png";
-      std::error_code ec;
-      if (key.find(L'/') == std::wstring::npos && std::filesystem::is_regular_file(path, ec))
-        it = icons
-                 .emplace(key, std::make_unique<DeviceIcon>(
-                                   DeviceIcon{path, "icon(" + device::utf8(key.c_str()) + ")"}))
-                 .first;
-    }
-    if (it != icons.end()) result = it->second.get();
-  }
-  (void)instance;
-  if (tracing())
-    traceCall("LoadIconW", isNumber ? std::to_string(value) : quoted(name),
-              device::windows::iconText(result));
-  return result;
+  return api::call(
+      "LoadIconW", device::windows::iconText, [&] { return device::windows::loadIcon(key); },
+      [&] { return isNumber ? decimal(static_cast<int64_t>(value)) : quoted(name); });
 }
 
 HICON LoadIconW(HINSTANCE instance, int id) {
@@ -464,8 +471,7 @@ HCURSOR SetCursor(HCURSOR cursor) {
   HCURSOR previous = state().cursor;
   state().cursor = cursor;
   device::backend().showCursor(cursor != nullptr);
-  if (tracing()) traceCall("SetCursor", handleText(cursor), handleText(previous));
-  return previous;
+  return api::record("SetCursor", previous, handleText, [&] { return handleText(cursor); });
 }
 
 HDC BeginPaint(HWND handle, PAINTSTRUCT* paint) {
@@ -475,12 +481,9 @@ HDC BeginPaint(HWND handle, PAINTSTRUCT* paint) {
     if (w) paint->rcPaint = RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
   }
   if (w) w->needsPaint = false;
-  if (tracing()) traceCall("BeginPaint", handleText(handle), "NULL");
-  return nullptr;
+  return api::record("BeginPaint", HDC{nullptr}, handleText, [&] { return handleText(handle); });
 }
 
 BOOL EndPaint(HWND handle, const PAINTSTRUCT*) {
-  BOOL result = local(handle) ? TRUE : FALSE;
-  if (tracing()) traceCall("EndPaint", handleText(handle), boolText(result));
-  return result;
+  return api::record("EndPaint", local(handle) ? TRUE : FALSE, boolText, [&] { return handleText(handle); });
 }

@@ -1,13 +1,11 @@
 // The chart reader: one character at a time, comments, empty lines, events
 // with absolute or relative times, and the ordering check on absolute times.
+// It keeps the place of what it reads, so that tools can point at it.
 #include "chart.h"
 
 #include <limits>
-#include <optional>
 
 namespace {
-
-constexpr int kCommentReadLength = 259;  // what one line read of a 260-character buffer takes
 
 // The chart's characters with CR LF folded into one line feed, and room to
 // step back one character.
@@ -16,23 +14,44 @@ class ChartStream {
   explicit ChartStream(std::FILE* file) : file_(file) {}
 
   int get() {
-    int c = raw();
-    if (c != '\r') return c;
-    int next = raw();
-    if (next == '\n') return '\n';
-    unraw(next);
-    return '\r';
+    ChartPlace at;
+    int c = raw(at);
+    if (c == '\r') {
+      ChartPlace nextAt;
+      int next = raw(nextAt);
+      if (next == '\n') {
+        c = '\n';
+      } else {
+        unraw(next, nextAt);
+      }
+    }
+    last_ = at;
+    return c;
   }
 
-  void unget(int c) { unraw(c); }
+  // Steps back over the character that get() returned last.
+  void unget(int c) { unraw(c, last_); }
 
-  // The rest of a comment: up to a line feed (consumed) or kCommentReadLength
-  // characters, whichever comes first.
-  void skipComment() {
-    for (int i = 0; i < kCommentReadLength; ++i) {
+  // Where the character that get() returned last stands.
+  ChartPlace last() const { return last_; }
+
+  // Where the next character stands, without taking it.
+  ChartPlace peekPlace(int& c) {
+    c = get();
+    ChartPlace at = last_;
+    unget(c);
+    return at;
+  }
+
+  // The rest of a comment: up to a line feed (consumed) or
+  // kChartCommentReadLength characters, whichever comes first. Returns false
+  // when the comment was cut before its line end.
+  bool skipComment() {
+    for (int i = 0; i < kChartCommentReadLength; ++i) {
       int c = get();
-      if (c == EOF || c == '\n') return;
+      if (c == EOF || c == '\n') return true;
     }
+    return false;
   }
 
   void skipSpace() {
@@ -68,22 +87,41 @@ class ChartStream {
   }
 
  private:
+  struct Pending {
+    int c;
+    ChartPlace at;
+  };
+
   static bool isSpace(int c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
   }
   static bool isDigit(int c) { return c >= '0' && c <= '9'; }
 
-  int raw() {
-    if (pendingCount_ > 0) return pending_[--pendingCount_];
-    return file_ ? std::getc(file_) : EOF;
+  int raw(ChartPlace& at) {
+    if (pendingCount_ > 0) {
+      const Pending& p = pending_[--pendingCount_];
+      at = p.at;
+      return p.c;
+    }
+    at = next_;
+    int c = file_ ? std::getc(file_) : EOF;
+    if (c == '\n') {
+      next_.line = next_.line < std::numeric_limits<int32_t>::max() ? next_.line + 1 : next_.line;
+      next_.column = 1;
+    } else if (c != EOF && next_.column < std::numeric_limits<int32_t>::max()) {
+      ++next_.column;
+    }
+    return c;
   }
-  void unraw(int c) {
-    if (c != EOF && pendingCount_ < 2) pending_[pendingCount_++] = c;
+  void unraw(int c, ChartPlace at) {
+    if (c != EOF && pendingCount_ < 2) pending_[pendingCount_++] = {c, at};
   }
 
   std::FILE* file_;
-  int pending_[2] = {};
+  Pending pending_[2] = {};
   int pendingCount_ = 0;
+  ChartPlace next_;
+  ChartPlace last_;
 };
 
 }  // namespace
@@ -111,39 +149,56 @@ ChartReadResult readChart(std::FILE* file) {
   ChartReadResult result;
   ChartStream in(file);
   int32_t previous = 0;
-  auto fail = [&](int32_t tick) {
+  ChartEvent event;
+  auto fail = [&](int32_t tick, bool notANumber) {
     result.orderError = true;
     result.errorTick = tick;
+    result.errorNotANumber = notANumber;
+    event.tick = tick;
+    result.failed = event;
     return result;
   };
   for (;;) {
     int letter = in.get();
     if (letter == EOF) break;
     if (letter == '#') {
-      in.skipComment();
+      if (!in.skipComment()) {
+        int next;
+        ChartPlace at = in.peekPlace(next);
+        if (next != EOF && next != '\n') result.commentCuts.push_back(at);
+      }
       continue;
     }
     if (letter == '\n') continue;
 
+    event = ChartEvent{};
+    event.letter = static_cast<unsigned char>(letter);
+    event.letterAt = in.last();
     int next = in.get();
     while (next == ' ' || next == '\t') next = in.get();
-    if (next == EOF) break;  // a letter with no time at the end is dropped
+    event.timeAt = in.last();
+    if (next == EOF) {  // a letter with no time at the end is dropped
+      result.dropped = event;
+      break;
+    }
 
-    int32_t tick;
     if (next == '+') {
+      event.relative = true;
       std::optional<int32_t> offset = in.readInt();
-      if (!offset) return fail(previous);
-      tick = ChartStream::saturate(int64_t{previous} + *offset);
+      if (!offset) return fail(previous, true);
+      event.written = *offset;
+      event.tick = ChartStream::saturate(int64_t{previous} + *offset);
     } else {
       in.unget(next);
       std::optional<int32_t> absolute = in.readInt();
-      if (!absolute) return fail(previous);
-      if (*absolute <= previous) return fail(*absolute);
-      tick = *absolute;
+      if (!absolute) return fail(previous, true);
+      event.written = *absolute;
+      if (*absolute <= previous) return fail(*absolute, false);
+      event.tick = *absolute;
     }
     in.skipSpace();
-    result.events.push_back({static_cast<unsigned char>(letter), tick});
-    previous = tick;
+    result.events.push_back(event);
+    previous = event.tick;
   }
   return result;
 }

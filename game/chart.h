@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 // What a chart letter puts on the playfield.
@@ -19,9 +20,24 @@ enum class NoteKind {
 
 NoteKind noteKindFor(unsigned char letter);
 
+// The longest comment one read takes; text after it is read as chart text.
+constexpr int kChartCommentReadLength = 259;
+
+// Where a character stands in the chart file: lines and columns count from
+// 1, a column counts bytes (a tab is one), and a CR LF line end stands at
+// its CR.
+struct ChartPlace {
+  int32_t line = 1;
+  int32_t column = 1;
+};
+
 struct ChartEvent {
-  unsigned char letter;  // as written, case kept; may be a blank or any byte
-  int32_t tick;          // ms of track time
+  unsigned char letter = 0;  // as written, case kept; may be a blank or any byte
+  int32_t tick = 0;          // ms of track time
+  ChartPlace letterAt;
+  ChartPlace timeAt;      // the time's first character ("+" for a relative one)
+  bool relative = false;  // written with "+": an offset from the previous time
+  int32_t written = 0;    // the number as written (saturated), offset or absolute time
 };
 
 struct ChartReadResult {
@@ -32,11 +48,19 @@ struct ChartReadResult {
   // number; the reading stopped there.
   bool orderError = false;
   int32_t errorTick = 0;  // the offending time; for a time that is not a number, the previous time
+  // The rest is for chart tools; the game reads none of it.
+  bool errorNotANumber = false;
+  ChartEvent failed;  // on an error: the event whose time broke the order (letter and places)
+  // A letter at the end of the file with no time after it, which is dropped.
+  std::optional<ChartEvent> dropped;
+  // Where reading went on as chart text inside a comment longer than one read.
+  std::vector<ChartPlace> commentCuts;
 };
 
 // Reads a chart from the current position to the end of the file (or to the
 // ordering error). The file holds 8-bit text; LF and CR LF line ends both
-// work. A null file reads as an empty chart.
+// work. A null file reads as an empty chart. Places count from where the
+// reading starts.
 //
 // Times beyond 32 bits saturate: a number outside the signed 32-bit range
 // reads as its nearest bound, and a relative time whose sum leaves the range

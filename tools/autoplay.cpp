@@ -1,6 +1,8 @@
 // autoplay: turns a chart into a device input script that starts the track
-// from the menu and taps every note mid-zone in the zone that hits it fully.
+// from the menu and taps every note mid-zone in the zone that hits it fully;
+// notes of one tick are tapped a millisecond apart.
 // Reads the chart with the game's own reader and uses the game's geometry.
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -16,7 +18,7 @@
 namespace {
 
 // A note is in the middle of its hit zone this long after its tick.
-constexpr int kHitCentreMs = 261;
+constexpr int64_t kHitCentreMs = 261;
 // Layout y of a note's top edge mid-zone, below the touch line at 240.
 constexpr int kTapUnitsY = 261;
 constexpr int kPressMs = 40;
@@ -126,6 +128,89 @@ struct Tap {
   NoteKind kind;
 };
 
+// What a touch in a zone does to a note of this kind that is inside its hit
+// zone: 0 it does not answer, 1 a partial chord hit, 2 a single hit, 3 a full
+// chord hit. Zones by their layout x (see zoneUnitsX).
+int answer(NoteKind kind, int zone) {
+  switch (kind) {
+    case NoteKind::Left:
+      return zone == 35 ? 2 : 0;
+    case NoteKind::Middle:
+      return zone == 120 ? 2 : 0;
+    case NoteKind::Right:
+      return zone == 205 ? 2 : 0;
+    case NoteKind::LeftChord:
+      return zone == 85 ? 3 : (zone == 35 || zone == 120) ? 1 : 0;
+    case NoteKind::RightChord:
+      return zone == 155 ? 3 : (zone == 120 || zone == 205) ? 1 : 0;
+    case NoteKind::OuterChord:
+      return zone == 120 ? 3 : (zone == 35 || zone == 205) ? 1 : 0;
+    case NoteKind::None:
+      break;
+  }
+  return 0;
+}
+
+// A note is inside its hit zone from about 98 ms to 423 ms after its tick.
+constexpr int64_t kZoneEntryMs = 98;
+constexpr int64_t kZoneExitMs = 423;
+// The first tap of a track comes this long after Play, once the track runs.
+constexpr int64_t kFirstTapMs = 20;
+
+struct PlannedNote {
+  NoteKind kind;
+  int32_t tick;
+  int32_t line;
+  bool hit = false;
+};
+
+// The game's search for a touch in zone at track time t: the index of the
+// first note that answers, if it is a full hit; -1 for a miss or a partial hit.
+int judge(const std::vector<PlannedNote>& notes, int zone, int64_t t) {
+  for (size_t i = 0; i < notes.size(); ++i) {
+    const PlannedNote& note = notes[i];
+    const int result = note.hit ? 0 : answer(note.kind, zone);
+    if (result == 0) continue;
+    const int64_t since = t - note.tick;
+    if (since > kZoneExitMs) continue;    // passed: it answers nothing
+    if (since < kZoneEntryMs) return -1;  // still above the zone: the touch is a miss
+    return result >= 2 ? static_cast<int>(i) : -1;
+  }
+  return -1;
+}
+
+// Plans one full hit for every note, mid-zone, notes of one tick one
+// millisecond apart, in an order that lets each touch hit fully. Returns the
+// line of the first note no single stylus can hit fully, or 0.
+int32_t planTaps(std::vector<PlannedNote>& notes, std::vector<Tap>& taps, int64_t playAt, int scale, int y) {
+  std::vector<size_t> order(notes.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return notes[a].tick < notes[b].tick; });
+  int64_t last = kFirstTapMs - 1;  // track time of the last tap
+  for (size_t target : order) {
+    while (!notes[target].hit) {
+      const int64_t t = std::max(int64_t{notes[target].tick} + kHitCentreMs, last + 1);
+      if (t - notes[target].tick > kZoneExitMs) return notes[target].line;
+      // A touch for any note of this tick may come first; removing a note
+      // never keeps another from being hit, so the first that works will do.
+      int hit = -1;
+      int zone = 0;
+      for (size_t other : order) {
+        if (notes[other].hit || notes[other].tick != notes[target].tick) continue;
+        zone = zoneUnitsX(notes[other].kind);
+        hit = judge(notes, zone, t);
+        if (hit >= 0) break;
+      }
+      if (hit < 0) return notes[target].line;
+      notes[hit].hit = true;
+      taps.push_back({playAt + t, zone * scale, y, notes[hit].tick, notes[hit].kind});
+      last = t;
+    }
+  }
+  return 0;
+}
+
 void writeScript(std::FILE* out, const Options& options, const std::vector<Tap>& taps, const char* chart) {
   const StageGeometry geometry = stageGeometry(options.width, options.height);
   const Box play = menuButtonBox(0, menuOffset(options.width, options.height), geometry.scale);
@@ -174,17 +259,17 @@ int main(int argc, char** argv) {
                  options.height);
     return 2;
   }
-  std::vector<Tap> taps;
+  std::vector<PlannedNote> notes;
   for (const ChartEvent& event : chart.events) {
     const NoteKind kind = noteKindFor(event.letter);
-    if (kind == NoteKind::None) continue;
-    const int64_t at = options.playAt + int64_t{event.tick} + kHitCentreMs;
-    if (at < 0 || (!taps.empty() && at <= taps.back().at)) {
-      std::fprintf(stderr, "autoplay: %s: tick %" PRId32 " is not after the note before it or the start\n",
-                   options.chart, event.tick);
-      return 1;
-    }
-    taps.push_back({at, zoneUnitsX(kind) * geometry.scale, tapY, event.tick, kind});
+    if (kind != NoteKind::None) notes.push_back({kind, event.tick, event.letterAt.line});
+  }
+  std::vector<Tap> taps;
+  if (int32_t line = planTaps(notes, taps, options.playAt, geometry.scale, tapY); line != 0) {
+    std::fprintf(
+        stderr, "autoplay: %s:%" PRId32 ": no single stylus can hit this note and the ones before it fully\n",
+        options.chart, line);
+    return 1;
   }
   std::FILE* out = stdout;
   if (options.out != nullptr) out = std::fopen(options.out, "w");

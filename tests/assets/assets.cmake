@@ -24,3 +24,4 @@ add_test(NAME Assets.Track1ChartReadsCleanlyAndSitsOnTheBeat
          COMMAND ${ASSETS_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/track1_chart.py $<TARGET_FILE:autoplay> ${PROJECT_SOURCE_DIR})
 set_tests_properties(Assets.Track1ChartReadsCleanlyAndSitsOnTheBeat PROPERTIES LABELS assets TIMEOUT 60
                      ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)
+autoplay_test(Autoplay.TapsNotesOfOneTickAMillisecondApart same-tick)

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 # The autoplay tool on small charts: which zone and when it taps each kind of
 # note on screens of different shapes, and how it refuses bad input.
-# Usage: autoplay_test.py AUTOPLAY FIXTURES_DIR {taps|refusals}
+# Usage: autoplay_test.py AUTOPLAY FIXTURES_DIR {taps|same-tick|refusals}
 import pathlib
 import subprocess
 import sys
@@ -38,11 +38,28 @@ def taps_on(screen, scale, y, play):
     return [] if got == want else [f"{screen}: script {got} instead of {want}"]
 
 
+def same_tick():
+    """Notes of one tick a millisecond apart, a chord's full touch before the
+    single that shares its lane, and the next tick's tap pushed on."""
+    result = run(FIXTURES / "autoplay_same_tick.txt", "--play-at", PLAY_AT)
+    if result.returncode != 0:
+        return [f"same tick: exit {result.returncode} {result.stderr}"]
+    at = PLAY_AT + 261
+    want = [[str(PLAY_AT - 50), "down", "242", "369"], [str(PLAY_AT), "up", "242", "369"]]
+    # (down, up, zone): an up waits 40 ms unless the next down comes sooner
+    for down, up, x in [(1000, 1000, 35), (1001, 1041, 205), (2000, 2000, 85), (2001, 2001, 120), (2002, 2042, 35)]:
+        want += [[str(at + down), "down", str(x * 2), "682"], [str(at + up), "up", str(x * 2), "682"]]
+    got = events(result.stdout)
+    return [] if got == want else [f"same tick: {got} instead of {want}"]
+
+
 def refusals():
     problems = []
     for args, status, words in [
         ((FIXTURES / "autoplay_out_of_order.txt",), 1, "wrong note order on tick 100"),
         ((FIXTURES / "missing.txt",), 1, "cannot open"),
+        ((FIXTURES / "autoplay_unplayable.txt",), 1,
+         f"{FIXTURES / 'autoplay_unplayable.txt'}:3: no single stylus can hit this note"),
         ((KINDS, "--screen", "480by800"), 2, "usage"),
         ((KINDS, "--play-at", "10"), 2, "usage"),
         ((KINDS, "--screen", "800x480"), 2, "hit zone lies below the screen"),
@@ -56,7 +73,12 @@ def refusals():
 
 def main():
     case = sys.argv[3]
-    problems = refusals() if case == "refusals" else sum((taps_on(*s) for s in SCREENS), [])
+    if case == "refusals":
+        problems = refusals()
+    elif case == "same-tick":
+        problems = same_tick()
+    else:
+        problems = sum((taps_on(*s) for s in SCREENS), [])
     for p in problems:
         print("FAIL:", p)
     return 1 if problems else 0

@@ -1,0 +1,5 @@
+# beatwick-chart: the chart authors' program (check, info, make, draw). It
+# reads charts with the game's own reader and needs nothing of the device.
+file(GLOB BEATWICK_CHART_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/beatwick_chart/*.cpp)
+add_executable(beatwick-chart ${BEATWICK_CHART_SOURCES} ${PROJECT_SOURCE_DIR}/game/chart.cpp)
+target_include_directories(beatwick-chart PRIVATE ${PROJECT_SOURCE_DIR}/game)

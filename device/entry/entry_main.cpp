@@ -10,7 +10,13 @@
 struct DeviceInstance {};
 
 int main(int argc, char** argv) {
-  device::ParseResult parsed = device::parseOptions(argc, argv);
+  device::Options configured;
+  std::string error;
+  if (!device::readConfigFile(device::configFilePath(), configured, error)) {
+    std::fprintf(stderr, "%s: %s\n", argv[0], error.c_str());
+    return 2;
+  }
+  device::ParseResult parsed = device::parseOptions(argc, argv, configured);
   if (!parsed.ok) {
     std::fprintf(stderr, "%s: %s\n%s", argv[0], parsed.error.c_str(), device::usageText());
     return 2;
@@ -19,7 +25,6 @@ int main(int argc, char** argv) {
     std::fputs(device::usageText(), stdout);
     return 0;
   }
-  std::string error;
   if (!device::start(parsed.options, error)) {
     std::fprintf(stderr, "%s: %s\n", argv[0], error.c_str());
     return 2;

@@ -3,5 +3,6 @@
 foreach(run perfect flawed)
   add_test(NAME E2E.Track1AutoplayedEndToEnd_${run}
            COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/track1_autoplay.py ${CMAKE_BINARY_DIR}/bin ${run})
-  set_tests_properties(E2E.Track1AutoplayedEndToEnd_${run} PROPERTIES LABELS e2e TIMEOUT 240)
+  set_tests_properties(E2E.Track1AutoplayedEndToEnd_${run} PROPERTIES LABELS e2e TIMEOUT 240
+                       ENVIRONMENT XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config)
 endforeach()

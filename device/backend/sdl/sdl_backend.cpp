@@ -48,6 +48,7 @@ class SdlBackend final : public Backend {
   // uncovered or resized is redrawn without asking the program.
   SDL_Surface* frame_ = nullptr;
   sdl::FramePacer pacer_{sdl::refreshPeriod(0)};
+  sdl::KeyMap keys_;
   bool ledOn_ = false;
   bool buttonDown_ = false;
   SDL_FingerID finger_ = 0;
@@ -65,6 +66,7 @@ void audioCallback(void* user, Uint8* stream, int length) {
 
 bool SdlBackend::open(const Options& options, std::string& error) {
   options_ = options;
+  keys_ = sdl::KeyMap(options.keys);
   // The window surface, not a GL context: under X this is shared memory and
   // costs about a millisecond a frame, where GL drawn in software costs
   // several times that on a thread per core.
@@ -84,8 +86,9 @@ bool SdlBackend::open(const Options& options, std::string& error) {
   // Leave room for the window's frame.
   sdl::Box size = sdl::windowSize(options.zoom, options.screenWidth, options.screenHeight,
                                   usable.w * 95 / 100, usable.h * 90 / 100);
-  window_ = SDL_CreateWindow("Beatwick", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h,
-                             SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+  window_ = SDL_CreateWindow(
+      "Beatwick", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h,
+      SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | (options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
   SDL_Surface* surface = window_ ? SDL_GetWindowSurface(window_) : nullptr;
   if (surface)
     frame_ = SDL_CreateRGBSurfaceWithFormat(0, options.screenWidth, options.screenHeight,
@@ -160,7 +163,7 @@ void SdlBackend::handle(const SDL_Event& e) {
               e.tfinger.y * h);
       break;
     case SDL_KEYDOWN:
-      if (uint32_t vk = sdl::virtualKey(e.key.keysym.sym))
+      if (uint32_t vk = keys_.virtualKey(e.key.keysym.sym))
         pushInput(InputEvent{InputEvent::Kind::Key, 0, 0, vk});
       break;
     case SDL_WINDOWEVENT:

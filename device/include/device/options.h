@@ -12,6 +12,14 @@ namespace device {
 
 enum class ClockMode { Real, Virtual };
 enum class AudioMode { Auto, None };
+enum class ScaleQuality { Nearest, Linear };
+
+// A desktop key (SDL's key name, "A", "Space", "Keypad 4") as a device key
+// (a virtual-key code; 0 takes the desktop key's own meaning away).
+struct KeyBinding {
+  std::string desktopKey;
+  uint32_t virtualKey = 0;
+};
 
 struct Screenshot {
   uint32_t atMs = 0;  // device time
@@ -35,6 +43,9 @@ struct Options {
   std::string traceFile;
   AudioMode audio = AudioMode::Auto;
   bool vsync = true;
+  bool fullscreen = false;
+  ScaleQuality scaleQuality = ScaleQuality::Nearest;
+  std::vector<KeyBinding> keys;               // from the config file, in its order
   std::string deviceHome;                     // empty: $XDG_STATE_HOME/beatwick-device
   std::vector<std::string> programArguments;  // after `--`: the program's command line
 };
@@ -48,8 +59,16 @@ struct ParseResult {
   std::string error;
   Options options;
 };
-ParseResult parseOptions(int argc, const char* const* argv);
+// `base` holds what the config file set; the command line overrides it.
+ParseResult parseOptions(int argc, const char* const* argv, const Options& base = Options{});
 const char* usageText();
+
+// The device's config file: $XDG_CONFIG_HOME/beatwick-device/device.conf
+// (~/.config when XDG_CONFIG_HOME is unset); empty without a home.
+std::string configFilePath();
+// Applies the config file to `options`; a missing file changes nothing. A bad
+// line: false with "<path> line N: <what is wrong>" in `error`.
+bool readConfigFile(const std::string& path, Options& options, std::string& error);
 
 // Starts the device: backend, clock, input script, trace. Returns false with
 // a one-line reason in `error` (for example a malformed input script line).

@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "backend/sdl/key_map.h"
+#include "core/device_config.h"
+
 namespace device {
 namespace {
 
@@ -93,6 +96,11 @@ const char* applyValue(std::string_view name, const std::string& value, Options&
     o.audio = value == "auto" ? AudioMode::Auto : AudioMode::None;
     return nullptr;
   }
+  if (name == "--scale-quality") {
+    if (value != "nearest" && value != "linear") return "nearest or linear";
+    o.scaleQuality = value == "nearest" ? ScaleQuality::Nearest : ScaleQuality::Linear;
+    return nullptr;
+  }
   if (value.empty()) return "a non-empty value";
   if (name == "--input") o.inputFile = value;
   if (name == "--trace") o.traceFile = value;
@@ -102,15 +110,89 @@ const char* applyValue(std::string_view name, const std::string& value, Options&
 
 bool takesValue(std::string_view name) {
   for (const char* option : {"--screen", "--depth", "--zoom", "--clock", "--tick-start", "--input", "--until",
-                             "--screenshot", "--trace", "--audio", "--device-home"})
+                             "--screenshot", "--trace", "--audio", "--device-home", "--scale-quality"})
     if (name == option) return true;
   return false;
 }
 
+constexpr std::string_view kFlags[] = {"--headless", "--no-vsync", "--fullscreen"};
+
+bool isFlag(std::string_view name) {
+  for (std::string_view flag : kFlags)
+    if (name == flag) return true;
+  return false;
+}
+
+// An option without a value, turned on or (from the config file) off.
+void applyFlag(std::string_view name, bool on, Options& o) {
+  if (name == "--headless") o.headless = on;
+  if (name == "--no-vsync") o.vsync = !on;
+  if (name == "--fullscreen") o.fullscreen = on;
+}
+
+// The device's keys by name, or by virtual-key code.
+bool deviceKey(std::string_view text, uint32_t& vk) {
+  const std::pair<std::string_view, uint32_t> names[] = {
+      {"left", 37},  {"up", 38},         {"right", 39},        {"down", 40},
+      {"back", 115}, {"volume-up", 117}, {"volume-down", 118}, {"none", 0},
+  };
+  for (auto [name, code] : names) {
+    if (text != name) continue;
+    vk = code;
+    return true;
+  }
+  uint64_t n = 0;
+  if (!unsignedValue(text, 255, n) || n == 0) return false;
+  vk = static_cast<uint32_t>(n);
+  return true;
+}
+
+// One line of the config file; what is wrong with it, or empty.
+std::string applyEntry(const config::Entry& e, Options& o) {
+  if (e.name.starts_with("key.")) {
+    std::string desktop = e.name.substr(4);
+    KeyBinding binding{desktop, 0};
+    if (sdl::desktopKeyCode(desktop) == 0) return "unknown desktop key \"" + desktop + "\"";
+    if (!deviceKey(e.value, binding.virtualKey))
+      return "bad device key \"" + e.value +
+             "\": expected left, up, right, down, back, volume-up, volume-down, none or a code 1 to 255";
+    o.keys.push_back(binding);
+    return {};
+  }
+  std::string name = "--" + e.name;
+  if (isFlag(name)) {
+    if (e.value != "true" && e.value != "false")
+      return "bad value \"" + e.value + "\" for " + e.name + ": expected true or false";
+    applyFlag(name, e.value == "true", o);
+    return {};
+  }
+  if (!takesValue(name)) return "unknown option " + e.name;
+  if (const char* expected = applyValue(name, e.value, o))
+    return "bad value \"" + e.value + "\" for " + e.name + ": expected " + expected;
+  return {};
+}
+
 }  // namespace
 
-ParseResult parseOptions(int argc, const char* const* argv) {
+std::string configFilePath() {
+  return config::defaultPath();
+}
+
+bool readConfigFile(const std::string& path, Options& options, std::string& error) {
+  std::vector<config::Entry> entries;
+  if (!config::read(path, entries, error)) return false;
+  for (const config::Entry& e : entries) {
+    std::string wrong = applyEntry(e, options);
+    if (wrong.empty()) continue;
+    error = path + " line " + std::to_string(e.line) + ": " + wrong;
+    return false;
+  }
+  return true;
+}
+
+ParseResult parseOptions(int argc, const char* const* argv, const Options& base) {
   ParseResult r;
+  r.options = base;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (arg == "--") {
@@ -121,12 +203,8 @@ ParseResult parseOptions(int argc, const char* const* argv) {
       r.helpRequested = true;
       continue;
     }
-    if (arg == "--headless") {
-      r.options.headless = true;
-      continue;
-    }
-    if (arg == "--no-vsync") {
-      r.options.vsync = false;
+    if (isFlag(arg)) {
+      applyFlag(arg, true, r.options);
       continue;
     }
     std::string_view name = arg.substr(0, arg.find('='));
@@ -170,8 +248,12 @@ const char* usageText() {
          "  --trace FILE              record the device calls to FILE\n"
          "  --audio auto|none         sound device, or a silent output (auto)\n"
          "  --no-vsync                present without waiting for the display\n"
+         "  --fullscreen              start in full screen (F11 or Alt+Enter toggles it)\n"
+         "  --scale-quality nearest|linear  how the window scales the screen (nearest)\n"
          "  --device-home DIR         persistent device state ($XDG_STATE_HOME/beatwick-device)\n"
-         "  --help                    this text\n";
+         "  --help                    this text\n"
+         "Options may also be set in $XDG_CONFIG_HOME/beatwick-device/device.conf\n"
+         "(one \"name = value\" line each; the command line overrides them).\n";
 }
 
 }  // namespace device

@@ -11,7 +11,7 @@
 #include "audio/audio_stream.h"
 #include "audio/mixer.h"
 #include "audio/output.h"
-#include "core/trace.h"
+#include "core/api_call.h"
 
 namespace {
 
@@ -44,16 +44,11 @@ BOOL start(LPCWSTR name) {
 }  // namespace
 
 BOOL PlaySound(LPCWSTR name, HMODULE module, DWORD flags) {
-  std::string args =
-      device::tracing() ? device::quoted(name) + ", " + device::handleText(module) + ", " + device::hex(flags)
-                        : "";
-  BOOL result = FALSE;
-  if (auto f = device::fault("PlaySound")) {
-    result = BOOL(*f);
-  } else {
-    device::audio::ensureOutput();
-    result = start(name);
-  }
-  if (device::tracing()) device::traceCall("PlaySound", args, device::boolText(result));
-  return result;
+  return device::api::call(
+      "PlaySound", device::boolText,
+      [&] {
+        device::audio::ensureOutput();
+        return start(name);
+      },
+      [&] { return device::args(device::quoted(name), device::handleText(module), device::hex(flags)); });
 }

@@ -8,7 +8,7 @@
 #include "audio/mixer.h"
 #include "audio/output.h"
 #include "audio/volume.h"
-#include "core/trace.h"
+#include "core/api_call.h"
 #include "system/state_file.h"
 
 namespace {
@@ -16,9 +16,26 @@ namespace {
 constexpr const char* kFileName = "volume.txt";
 constexpr uint32_t kFullVolume = 0xFFFFFFFFu;
 
-MMRESULT finish(const char* function, const std::string& args, MMRESULT result) {
-  if (device::tracing()) device::traceCall(function, args, std::to_string(result));
-  return result;
+std::string deviceText(HWAVEOUT device) {
+  return device::decimal(static_cast<int64_t>(reinterpret_cast<uintptr_t>(device)));
+}
+
+MMRESULT getVolume(HWAVEOUT device, DWORD* volume) {
+  if (device) return MMSYSERR_BADDEVICEID;
+  if (!volume) return MMSYSERR_INVALPARAM;
+  device::audio::ensureOutput();
+  *volume = device::audio::loadVolume();  // the stored word is the device's state
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT setVolume(HWAVEOUT device, DWORD volume) {
+  if (device) return MMSYSERR_BADDEVICEID;
+  device::audio::ensureOutput();
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X\n", unsigned(volume));
+  if (!device::system::writeStateFile(device::system::stateFilePath(kFileName), text)) return MMSYSERR_ERROR;
+  device::audio::Mixer::instance().setVolume(volume);
+  return MMSYSERR_NOERROR;
 }
 
 }  // namespace
@@ -39,27 +56,19 @@ uint32_t loadVolume() {
 }  // namespace device::audio
 
 MMRESULT waveOutGetVolume(HWAVEOUT device, DWORD* volume) {
-  std::string args = device::tracing() ? std::to_string(reinterpret_cast<uintptr_t>(device)) : "";
-  if (auto f = device::fault("waveOutGetVolume")) return finish("waveOutGetVolume", args, MMRESULT(*f));
-  if (device) return finish("waveOutGetVolume", args, MMSYSERR_BADDEVICEID);
-  if (!volume) return finish("waveOutGetVolume", args, MMSYSERR_INVALPARAM);
-  device::audio::ensureOutput();
-  *volume = device::audio::loadVolume();  // the stored word is the device's state
-  if (device::tracing()) args += ", " + device::hex(*volume);
-  return finish("waveOutGetVolume", args, MMSYSERR_NOERROR);
+  bool read = false;
+  return device::api::call(
+      "waveOutGetVolume", device::decimal,
+      [&] {
+        MMRESULT result = getVolume(device, volume);
+        read = result == MMSYSERR_NOERROR;
+        return result;
+      },
+      [&] { return read ? device::args(deviceText(device), device::hex(*volume)) : deviceText(device); });
 }
 
 MMRESULT waveOutSetVolume(HWAVEOUT device, DWORD volume) {
-  std::string args = device::tracing()
-                         ? std::to_string(reinterpret_cast<uintptr_t>(device)) + ", " + device::hex(volume)
-                         : "";
-  if (auto f = device::fault("waveOutSetVolume")) return finish("waveOutSetVolume", args, MMRESULT(*f));
-  if (device) return finish("waveOutSetVolume", args, MMSYSERR_BADDEVICEID);
-  device::audio::ensureOutput();
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08X\n", unsigned(volume));
-  if (!device::system::writeStateFile(device::system::stateFilePath(kFileName), text))
-    return finish("waveOutSetVolume", args, MMSYSERR_ERROR);
-  device::audio::Mixer::instance().setVolume(volume);
-  return finish("waveOutSetVolume", args, MMSYSERR_NOERROR);
+  return device::api::call(
+      "waveOutSetVolume", device::decimal, [&] { return setVolume(device, volume); },
+      [&] { return device::args(deviceText(device), device::hex(volume)); });
 }

@@ -6,8 +6,8 @@
 #include <mutex>
 #include <vector>
 
+#include "core/api_call.h"
 #include "core/device_state.h"
-#include "core/trace.h"
 
 namespace device {
 namespace {
@@ -79,15 +79,13 @@ void resetCom() {
 }  // namespace device
 
 HRESULT CoInitializeEx(void*, DWORD coInit) {
-  auto& s = device::state();
-  HRESULT hr = s.initialised > 0 ? S_FALSE : S_OK;
-  if (auto f = device::fault("CoInitializeEx")) {
-    hr = static_cast<HRESULT>(*f);
-  } else {
-    ++s.initialised;
-  }
-  if (device::tracing()) device::traceCall("CoInitializeEx", device::hex(coInit), device::hresult(hr));
-  return hr;
+  return device::api::call(
+      "CoInitializeEx", device::hresult,
+      [] {
+        auto& s = device::state();
+        return s.initialised++ > 0 ? S_FALSE : S_OK;
+      },
+      [&] { return device::hex(coInit); });
 }
 
 void CoUninitialize() {
@@ -97,16 +95,8 @@ void CoUninitialize() {
 }
 
 HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID iid, void** object) {
-  HRESULT hr;
-  if (auto f = device::fault("CoCreateInstance")) {
-    hr = static_cast<HRESULT>(*f);
-    if (object) *object = nullptr;
-  } else {
-    hr = device::create(clsid, outer, iid, object);
-  }
-  if (device::tracing())
-    device::traceCall("CoCreateInstance",
-                      device::guidText(clsid) + ", " + device::hex(context) + ", " + device::guidText(iid),
-                      device::hresult(hr));
-  return hr;
+  if (object) *object = nullptr;
+  return device::api::call(
+      "CoCreateInstance", device::hresult, [&] { return device::create(clsid, outer, iid, object); },
+      [&] { return device::args(device::guidText(clsid), device::hex(context), device::guidText(iid)); });
 }

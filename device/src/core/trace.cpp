@@ -124,6 +124,12 @@ std::string rectText(const RECT* r) {
          "}";
 }
 
+std::string dateText(DATE date) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%.6f", date);
+  return text;
+}
+
 std::string quoted(const wchar_t* text) {
   if (!text) return "NULL";
   return quoted(utf8(text));

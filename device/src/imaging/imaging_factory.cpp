@@ -6,7 +6,7 @@
 #include <device/imaging.h>
 #include <device/options.h>
 
-#include "core/trace.h"
+#include "core/api_call.h"
 #include "ddraw/blit.h"
 #include "gdi/gdi_objects.h"
 #include "imaging/decode.h"
@@ -45,31 +45,21 @@ class Image final : public Counted<IImage> {
   HRESULT QueryInterface(REFIID iid, void** object) override { return answer(iid, IID_IImage, object); }
 
   HRESULT GetImageInfo(ImageInfo* info) override {
-    HRESULT hr = S_OK;
-    if (auto f = fault("GetImageInfo"))
-      hr = static_cast<HRESULT>(*f);
-    else if (!info)
-      hr = E_POINTER;
-    else
-      *info = ImageInfo{static_cast<UINT>(picture_.width), static_cast<UINT>(picture_.height),
-                        static_cast<UINT>(picture_.bitsPerPixel)};
-    if (tracing()) traceCall("GetImageInfo", "", hresult(hr));
-    return hr;
+    return api::call(
+        "GetImageInfo", hresult,
+        [&] {
+          if (!info) return E_POINTER;
+          *info = ImageInfo{static_cast<UINT>(picture_.width), static_cast<UINT>(picture_.height),
+                            static_cast<UINT>(picture_.bitsPerPixel)};
+          return S_OK;
+        },
+        [] { return std::string(); });
   }
 
   HRESULT Draw(HDC dc, const RECT* dest, const RECT* source) override {
-    HRESULT hr;
-    if (auto f = fault("Draw"))
-      hr = static_cast<HRESULT>(*f);
-    else
-      hr = draw(dc, dest, source);
-    if (tracing()) {
-      std::string d = dest ? "{" + std::to_string(dest->left) + "," + std::to_string(dest->top) + "," +
-                                 std::to_string(dest->right) + "," + std::to_string(dest->bottom) + "}"
-                           : std::string("NULL");
-      traceCall("Draw", gdi::traceName(dc) + ", " + d + ", " + (source ? "rect" : "NULL"), hresult(hr));
-    }
-    return hr;
+    return api::call(
+        "Draw", hresult, [&] { return draw(dc, dest, source); },
+        [&] { return args(gdi::traceName(dc), rectText(dest), source ? "rect" : "NULL"); });
   }
 
  private:
@@ -98,23 +88,19 @@ class Factory final : public Counted<IImagingFactory> {
   }
 
   HRESULT CreateImageFromFile(LPCWSTR file, IImage** image) override {
-    HRESULT hr = S_OK;
     if (image) *image = nullptr;
-    if (auto f = fault("CreateImageFromFile")) {
-      hr = static_cast<HRESULT>(*f);
-    } else if (!image) {
-      hr = E_POINTER;
-    } else {
-      Picture picture;
-      if (!loadImageFile(file, device::options().depth, picture)) {
-        hr = E_FAIL;
-      } else {
-        *image = new (std::nothrow) Image(std::move(picture));
-        hr = *image ? S_OK : E_OUTOFMEMORY;
-      }
-    }
-    if (tracing()) traceCall("CreateImageFromFile", quoted(file), hresult(hr));
-    return hr;
+    return api::call(
+        "CreateImageFromFile", hresult, [&] { return createImage(file, image); },
+        [&] { return quoted(file); });
+  }
+
+ private:
+  static HRESULT createImage(LPCWSTR file, IImage** image) {
+    if (!image) return E_POINTER;
+    Picture picture;
+    if (!loadImageFile(file, device::options().depth, picture)) return E_FAIL;
+    *image = new (std::nothrow) Image(std::move(picture));
+    return *image ? S_OK : E_OUTOFMEMORY;
   }
 };
 

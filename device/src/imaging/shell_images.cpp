@@ -2,19 +2,23 @@
 #include <device/options.h>
 #include <device/shell_images.h>
 
-#include "core/trace.h"
+#include "core/api_call.h"
 #include "gdi/gdi_objects.h"
 #include "imaging/decode.h"
 
+namespace {
+
+HBITMAP loadBitmap(LPCWSTR file) {
+  device::imaging::Picture picture;
+  if (!device::imaging::loadImageFile(file, device::options().depth, picture)) return nullptr;
+  return device::gdi::adoptPixels(picture.width, picture.height, picture.bitsPerPixel,
+                                  std::move(picture.pixels));
+}
+
+}  // namespace
+
 HBITMAP SHLoadImageFile(LPCWSTR file) {
-  HBITMAP result = nullptr;
-  if (!device::fault("SHLoadImageFile")) {
-    device::imaging::Picture picture;
-    if (device::imaging::loadImageFile(file, device::options().depth, picture))
-      result = device::gdi::adoptPixels(picture.width, picture.height, picture.bitsPerPixel,
-                                        std::move(picture.pixels));
-  }
-  if (device::tracing())
-    device::traceCall("SHLoadImageFile", device::quoted(file), device::gdi::traceName(result));
-  return result;
+  return device::api::call(
+      "SHLoadImageFile", device::gdi::traceName, [&] { return loadBitmap(file); },
+      [&] { return device::quoted(file); });
 }

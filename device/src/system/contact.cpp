@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/trace.h"
+#include "core/api_call.h"
 
 namespace {
 
@@ -35,20 +35,17 @@ class Contact final : public IContact {
   }
 
   HRESULT get_Birthday(DATE* birthday) override {
-    HRESULT result = S_OK;
-    if (auto f = device::fault("get_Birthday"))
-      result = HRESULT(*f);
-    else if (!birthday)
-      result = E_POINTER;
-    else
-      *birthday = birthday_;
-    if (device::tracing()) {
-      char text[32];
-      std::snprintf(text, sizeof text, "%.6f", birthday_);
-      device::traceCall("get_Birthday", "",
-                        device::hresult(result) + (SUCCEEDED(result) ? std::string(" ") + text : ""));
-    }
-    return result;
+    return device::api::call(
+        "get_Birthday",
+        [&](HRESULT result) {
+          return device::hresult(result) + (SUCCEEDED(result) ? " " + device::dateText(birthday_) : "");
+        },
+        [&] {
+          if (!birthday) return E_POINTER;
+          *birthday = birthday_;
+          return S_OK;
+        },
+        [] { return std::string(); });
   }
 
  private:

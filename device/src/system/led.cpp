@@ -5,33 +5,32 @@
 #include <string>
 
 #include "backend/backend.h"
-#include "core/trace.h"
+#include "core/api_call.h"
 
 namespace {
 
 std::array<bool, 2> gLeds{};  // LED 0 and LED 1
 
-BOOL finish(const std::string& args, BOOL result) {
-  if (device::tracing()) device::traceCall("NLedSetDevice", args, device::boolText(result));
-  return result;
+BOOL setLed(UINT deviceId, const NLED_SETTINGS_INFO* info) {
+  if (deviceId != NLED_SETTINGS_INFO_ID || !info || info->LedNum >= gLeds.size()) return FALSE;
+  if (info->OffOnBlink < 0 || info->OffOnBlink > 2) return FALSE;
+  bool on = info->OffOnBlink != 0;
+  gLeds[info->LedNum] = on;
+  device::backend().setLed(int(info->LedNum), on);
+  return TRUE;
 }
 
 }  // namespace
 
 BOOL NLedSetDevice(UINT deviceId, void* input) {
   auto* info = static_cast<const NLED_SETTINGS_INFO*>(input);
-  std::string args;
-  if (device::tracing())
-    args = std::to_string(deviceId) + (info ? ", LedNum=" + std::to_string(info->LedNum) +
-                                                  ", OffOnBlink=" + std::to_string(info->OffOnBlink)
-                                            : ", NULL");
-  if (auto f = device::fault("NLedSetDevice")) return finish(args, BOOL(*f));
-  if (deviceId != NLED_SETTINGS_INFO_ID || !info || info->LedNum >= gLeds.size()) return finish(args, FALSE);
-  if (info->OffOnBlink < 0 || info->OffOnBlink > 2) return finish(args, FALSE);
-  bool on = info->OffOnBlink != 0;
-  gLeds[info->LedNum] = on;
-  device::backend().setLed(int(info->LedNum), on);
-  return finish(args, TRUE);
+  return device::api::call(
+      "NLedSetDevice", device::boolText, [&] { return setLed(deviceId, info); },
+      [&] {
+        if (!info) return device::args(deviceId, "NULL");
+        return device::args(deviceId, "LedNum=" + device::decimal(info->LedNum),
+                            "OffOnBlink=" + device::decimal(info->OffOnBlink));
+      });
 }
 
 namespace device {

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <vector>
 
-#include "core/trace.h"
+#include "core/api_call.h"
 #include "system/state_file.h"
 
 namespace {
@@ -83,13 +83,8 @@ Entry* find(std::vector<Entry>& entries, const Entry& wanted) {
 
 std::string arguments(HKEY root, LPCWSTR subKey, LPCWSTR valueName) {
   std::string name = rootName(root);
-  return (name.empty() ? device::hex(reinterpret_cast<uintptr_t>(root)) : name) + ", " +
-         device::quoted(subKey) + ", " + device::quoted(valueName);
-}
-
-HRESULT finish(const char* function, const std::string& args, HRESULT result) {
-  if (device::tracing()) device::traceCall(function, args, device::hresult(result));
-  return result;
+  return device::args(name.empty() ? device::hex(reinterpret_cast<uintptr_t>(root)) : name,
+                      device::quoted(subKey), device::quoted(valueName));
 }
 
 // The entry a call names, or E_INVALIDARG.
@@ -101,32 +96,37 @@ HRESULT entryFor(HKEY root, LPCWSTR subKey, LPCWSTR valueName, Entry& entry) {
   return storable(entry.key) && storable(entry.name) ? S_OK : E_INVALIDARG;
 }
 
-}  // namespace
-
-HRESULT RegistryGetDWORD(HKEY root, LPCWSTR subKey, LPCWSTR valueName, DWORD* data) {
-  std::string args = device::tracing() ? arguments(root, subKey, valueName) : "";
-  if (auto f = device::fault("RegistryGetDWORD")) return finish("RegistryGetDWORD", args, HRESULT(*f));
+HRESULT getDWORD(HKEY root, LPCWSTR subKey, LPCWSTR valueName, DWORD* data) {
   Entry wanted;
-  HRESULT valid = entryFor(root, subKey, valueName, wanted);
-  if (FAILED(valid) || !data) return finish("RegistryGetDWORD", args, E_INVALIDARG);
+  if (FAILED(entryFor(root, subKey, valueName, wanted)) || !data) return E_INVALIDARG;
   auto entries = load();
   Entry* found = find(entries, wanted);
-  if (!found) return finish("RegistryGetDWORD", args, REGISTRY_E_NOT_FOUND);
+  if (!found) return REGISTRY_E_NOT_FOUND;
   *data = found->data;
-  return finish("RegistryGetDWORD", args, S_OK);
+  return S_OK;
 }
 
-HRESULT RegistrySetDWORD(HKEY root, LPCWSTR subKey, LPCWSTR valueName, DWORD data) {
-  std::string args =
-      device::tracing() ? arguments(root, subKey, valueName) + ", " + std::to_string(data) : "";
-  if (auto f = device::fault("RegistrySetDWORD")) return finish("RegistrySetDWORD", args, HRESULT(*f));
+HRESULT setDWORD(HKEY root, LPCWSTR subKey, LPCWSTR valueName, DWORD data) {
   Entry wanted;
-  if (FAILED(entryFor(root, subKey, valueName, wanted)))
-    return finish("RegistrySetDWORD", args, E_INVALIDARG);
+  if (FAILED(entryFor(root, subKey, valueName, wanted))) return E_INVALIDARG;
   auto entries = load();
   if (Entry* found = find(entries, wanted))
     found->data = data;
   else
     entries.push_back({wanted.root, wanted.key, wanted.name, data});
-  return finish("RegistrySetDWORD", args, save(entries) ? S_OK : E_FAIL);
+  return save(entries) ? S_OK : E_FAIL;
+}
+
+}  // namespace
+
+HRESULT RegistryGetDWORD(HKEY root, LPCWSTR subKey, LPCWSTR valueName, DWORD* data) {
+  return device::api::call(
+      "RegistryGetDWORD", device::hresult, [&] { return getDWORD(root, subKey, valueName, data); },
+      [&] { return arguments(root, subKey, valueName); });
+}
+
+HRESULT RegistrySetDWORD(HKEY root, LPCWSTR subKey, LPCWSTR valueName, DWORD data) {
+  return device::api::call(
+      "RegistrySetDWORD", device::hresult, [&] { return setDWORD(root, subKey, valueName, data); },
+      [&] { return device::args(arguments(root, subKey, valueName), data); });
 }

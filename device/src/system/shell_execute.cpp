@@ -15,7 +15,7 @@
 
 #include <device/files.h>
 
-#include "core/trace.h"
+#include "core/api_call.h"
 #include "system/command_line.h"
 
 extern char** environ;
@@ -82,19 +82,13 @@ BOOL execute(const SHELLEXECUTEINFO& info) {
 }  // namespace
 
 BOOL ShellExecuteEx(SHELLEXECUTEINFO* info) {
-  std::string args;
-  if (device::tracing())
-    args = !info
-               ? "NULL"
-               : "cbSize=" + std::to_string(info->cbSize) + ", fMask=" + device::hex(info->fMask) +
-                     ", lpVerb=" + device::quoted(info->lpVerb) + ", lpFile=" + device::quoted(info->lpFile) +
-                     ", lpParameters=" + device::quoted(info->lpParameters) +
-                     ", nShow=" + std::to_string(info->nShow);
-  BOOL result = FALSE;
-  if (auto f = device::fault("ShellExecuteEx"))
-    result = BOOL(*f);
-  else if (info)
-    result = execute(*info);
-  if (device::tracing()) device::traceCall("ShellExecuteEx", args, device::boolText(result));
-  return result;
+  return device::api::call(
+      "ShellExecuteEx", device::boolText, [&] { return info ? execute(*info) : FALSE; },
+      [&] {
+        if (!info) return std::string("NULL");
+        return device::args(
+            "cbSize=" + device::decimal(info->cbSize), "fMask=" + device::hex(info->fMask),
+            "lpVerb=" + device::quoted(info->lpVerb), "lpFile=" + device::quoted(info->lpFile),
+            "lpParameters=" + device::quoted(info->lpParameters), "nShow=" + device::decimal(info->nShow));
+      });
 }

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/trace.h"
+#include "core/api_call.h"
 
 namespace {
 
@@ -34,20 +34,8 @@ CivilDate civilFromDays(int64_t days) {
   return {yearOfEra + era * 400 + (month <= 2 ? 1 : 0), month, day};
 }
 
-INT finish(DATE date, INT result) {
-  if (device::tracing()) {
-    char text[48];
-    std::snprintf(text, sizeof text, "%.6f", date);
-    device::traceCall("VariantTimeToSystemTime", text, device::boolText(result));
-  }
-  return result;
-}
-
-}  // namespace
-
-INT VariantTimeToSystemTime(DATE variantTime, SYSTEMTIME* time) {
-  if (auto f = device::fault("VariantTimeToSystemTime")) return finish(variantTime, INT(*f));
-  if (!time || !(variantTime >= kFirstDate && variantTime < kLastDate)) return finish(variantTime, FALSE);
+INT toSystemTime(DATE variantTime, SYSTEMTIME* time) {
+  if (!time || !(variantTime >= kFirstDate && variantTime < kLastDate)) return FALSE;
   double whole = std::trunc(variantTime);
   int64_t day = int64_t(whole);
   int64_t seconds = std::llround(std::fabs(variantTime - whole) * 86400.0);
@@ -56,7 +44,7 @@ INT VariantTimeToSystemTime(DATE variantTime, SYSTEMTIME* time) {
     ++day;
   }
   CivilDate date = civilFromDays(day - kDaysBefore1970);
-  if (date.year > 9999) return finish(variantTime, FALSE);
+  if (date.year > 9999) return FALSE;
   time->wYear = WORD(date.year);
   time->wMonth = WORD(date.month);
   time->wDay = WORD(date.day);
@@ -65,5 +53,13 @@ INT VariantTimeToSystemTime(DATE variantTime, SYSTEMTIME* time) {
   time->wMinute = WORD(seconds / 60 % 60);
   time->wSecond = WORD(seconds % 60);
   time->wMilliseconds = 0;
-  return finish(variantTime, TRUE);
+  return TRUE;
+}
+
+}  // namespace
+
+INT VariantTimeToSystemTime(DATE variantTime, SYSTEMTIME* time) {
+  return device::api::call(
+      "VariantTimeToSystemTime", device::boolText, [&] { return toSystemTime(variantTime, time); },
+      [&] { return device::dateText(variantTime); });
 }

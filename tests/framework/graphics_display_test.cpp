@@ -2,6 +2,7 @@
 // text, the erase value, the presenting copy and its bounded retries, and the
 // restore pass over the registered images.
 #include <cstdio>
+#include <cstdlib>
 
 #include <device/graphics_testing.h>
 #include <gmock/gmock.h>
@@ -12,7 +13,6 @@ namespace kelvara_test {
 namespace {
 
 using device::testing::failNext;
-using device::testing::Session;
 using device::testing::startTrace;
 using testing::ElementsAre;
 using testing::HasSubstr;
@@ -26,7 +26,7 @@ std::string hexResult(HRESULT result) {
 }
 
 TEST(Display, SetUpCallsAndTheirArguments) {
-  Session session(Session::headlessOptions(240, 320, 16));
+  DeviceSession session;
   startTrace();
   ASSERT_EQ(DirectDrawInit(nullptr), 0);
   EXPECT_THAT(messages(), IsEmpty());
@@ -69,7 +69,7 @@ TEST(Display, EachFailedStepShowsItsTextAndFails) {
       {"CreateSurface", E_FAIL, 2, "CreateSurface for Front Buffer failed!"},
       {"Restore", E_FAIL, 1, "RestoreSurfaces Failed!"},
   };
-  Session session(Session::headlessOptions(240, 320, 16));
+  DeviceSession session;
   for (const InitFailure& c : cases) {
     SCOPED_TRACE(std::string(c.function) + " " + hexResult(c.result));
     startTrace();
@@ -85,7 +85,7 @@ TEST(Display, EachFailedStepShowsItsTextAndFails) {
 }
 
 TEST(Display, PrimarySurfaceIsAskedForTwiceWithOneDescription) {
-  Session session(Session::headlessOptions(240, 320, 16));
+  DeviceSession session;
   startTrace();
   failNext("CreateSurface", DDERR_OUTOFMEMORY, 1);
   EXPECT_EQ(DirectDrawInit(nullptr), 0);
@@ -96,7 +96,7 @@ TEST(Display, PrimarySurfaceIsAskedForTwiceWithOneDescription) {
 }
 
 TEST(Display, OnlyTheSecondPrimaryResultChoosesTheText) {
-  Session session(Session::headlessOptions(240, 320, 16));
+  DeviceSession session;
   // A primary surface held elsewhere makes every further request fail with
   // its own code; the first request is made to fail with another.
   IDirectDraw* other = nullptr;
@@ -118,7 +118,7 @@ TEST(Display, OnlyTheSecondPrimaryResultChoosesTheText) {
 }
 
 TEST(Display, MissingDisplayModeIsReportedAndGivesNoSize) {
-  Session session(Session::headlessOptions(240, 320, 16));
+  DeviceSession session;
   startTrace();
   failNext("GetDisplayMode", E_FAIL, 1);
   EXPECT_EQ(DirectDrawInit(nullptr), -1);
@@ -128,8 +128,10 @@ TEST(Display, MissingDisplayModeIsReportedAndGivesNoSize) {
   EXPECT_THAT(calls({"CreateSurface"}).back(), HasSubstr("dwWidth=0, dwHeight=0"));
 }
 
-TEST(Display, EraseValueIsZeroUntilTheFirstRestorePass) {
-  Session session(Session::headlessOptions(240, 320, 16));
+// The erase value is the library's from its loading on, so this runs in a
+// process of its own where no earlier case has made a restore pass.
+void eraseValueBeforeAndAfterTheFirstRestorePass() {
+  DeviceSession session;
   startTrace();
   failNext("Restore", E_FAIL, 1);
   EXPECT_EQ(DirectDrawInit(nullptr), -1);
@@ -138,6 +140,16 @@ TEST(Display, EraseValueIsZeroUntilTheFirstRestorePass) {
   EraseScreen();
   EXPECT_THAT(calls({"Blt"}), ElementsAre(HasSubstr("source=NULL, src=NULL, flags=0x400, dwFillColor=0x0)"),
                                           HasSubstr("flags=0x400, dwFillColor=0x10101)")));
+}
+
+TEST(Display, EraseValueIsZeroUntilTheFirstRestorePass) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        eraseValueBeforeAndAfterTheFirstRestorePass();
+        std::exit(::testing::Test::HasFailure() ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(Display, EraseFillsTheBackBufferWithTheRawValueInBothDepths) {
@@ -251,7 +263,7 @@ TEST(Display, BackBufferKeyIsItsOwnMagentaAndABusyLockIsNotWaitedForEndlessly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.depth) + " bits, busy " + std::to_string(c.busyLocks));
-    Session session(Session::headlessOptions(240, 320, c.depth));
+    DeviceSession session(240, 320, c.depth);
     startTrace();
     device::testing::clearTrace();
     if (c.busyLocks) failNext("Lock", DDERR_WASSTILLDRAWING, c.busyLocks);

@@ -12,6 +12,7 @@
 
 #include <device/ddraw.h>
 #include <device/gdi.h>
+#include <device/graphics_testing.h>
 #include <device/testing.h>
 #include <gtest/gtest.h>
 #include <kelvara.h>
@@ -103,17 +104,38 @@ struct Path {
   std::string narrow() const { return std::string(text.begin(), text.end()); }
 };
 
+// A headless device of `width` × `height` in `depth` bits for a test that
+// sets Kelvara's display up itself. At the end the display is torn down, so
+// the next case starts without one, and the device must hold no surface,
+// DirectDraw object, bitmap, font or context of Kelvara's: the test's images
+// are gone by then, so whatever is left was leaked.
+class DeviceSession {
+ public:
+  explicit DeviceSession(int width = 240, int height = 320, int depth = 16)
+      : session_(device::testing::Session::headlessOptions(width, height, depth)) {}
+  ~DeviceSession() {
+    DirectDrawDeInit();
+    EXPECT_EQ(device::testing::liveSurfaces(), 0) << "a surface was leaked";
+    EXPECT_EQ(device::testing::liveDirectDrawObjects(), 0) << "a DirectDraw object was leaked";
+    EXPECT_EQ(device::testing::liveGdiObjects(), 0) << "a bitmap or font was leaked";
+    EXPECT_EQ(device::testing::liveDCs(), 0) << "a device context was leaked";
+  }
+  DeviceSession(const DeviceSession&) = delete;
+  DeviceSession& operator=(const DeviceSession&) = delete;
+  const std::string& home() const { return session_.home(); }
+
+ private:
+  device::testing::Session session_;
+};
+
 // A headless device of `width` × `height` in `depth` bits with Kelvara's
 // display set up, torn down again at the end.
 class Display {
  public:
   explicit Display(int depth = 16, int width = 240, int height = 320)
-      : session_(device::testing::Session::headlessOptions(width, height, depth)),
-        width_(width),
-        height_(height) {
+      : session_(width, height, depth), width_(width), height_(height) {
     EXPECT_EQ(DirectDrawInit(nullptr), 0);
   }
-  ~Display() { DirectDrawDeInit(); }
 
   // A BMP in the device home; its path as Kelvara takes it.
   Path picture(const std::string& name, int width, int height,
@@ -140,7 +162,7 @@ class Display {
   }
 
  private:
-  device::testing::Session session_;
+  DeviceSession session_;
   int width_;
   int height_;
 };

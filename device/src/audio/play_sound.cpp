@@ -12,6 +12,7 @@
 #include "audio/mixer.h"
 #include "audio/output.h"
 #include "core/api_call.h"
+#include "core/device_state.h"
 
 namespace {
 
@@ -42,6 +43,10 @@ BOOL start(LPCWSTR name) {
 }
 
 }  // namespace
+
+void device::stopSimpleSound() {
+  stopSound();
+}
 
 BOOL PlaySound(LPCWSTR name, HMODULE module, DWORD flags) {
   return device::api::call(

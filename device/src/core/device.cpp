@@ -140,6 +140,7 @@ void stop() {
   clock::removeListener(s.listener);
   stopWindows();
   resetCom();
+  stopSimpleSound();
   s.backend->closeAudio();
   s.backend->close();
   s.backend.reset();

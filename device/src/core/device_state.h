@@ -13,5 +13,7 @@ void stopWindows();
 // The --until moment: WM_CLOSE to the top-level window.
 void closeMainWindow();
 void resetCom();
+// Silences the one simple sound, so a device that stops leaves nothing mixed.
+void stopSimpleSound();
 
 }  // namespace device

@@ -49,6 +49,12 @@ Session::Session(Options options) {
 
 Session::~Session() {
   stop();
+  // What a test set up for itself ends with it, so the next case in the same
+  // process starts from a fresh device.
+  stopTrace();
+  clearTrace();
+  clearFaults();
+  setModuleFileName({});
   std::error_code ec;
   std::filesystem::remove_all(home_, ec);
 }

@@ -176,6 +176,7 @@ namespace device {
 void startWindows() {
   windows::WindowState& s = windows::state();
   s.classes.clear();
+  s.nextAtom = 0xC000;
   s.windows.clear();
   s.active = s.focus = 0;
   s.icons.clear();

@@ -243,3 +243,21 @@ TEST(Judge, PauseZoneBoundsAreStrict) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Judge, EveryMissLightsTheLedForAFullEightyMilliseconds) {
+  PlayFixture fixture(480, 800);
+  ASSERT_TRUE(fixture.play(""));
+  Game& game = fixture.game();
+  game.onTouchDown(100, kLineY);
+  ASSERT_EQ(game.ledCountdown, 80);
+  game.lastFrameTime = GetTickCount() - 30;
+  game.runFrame();
+  ASSERT_EQ(game.ledCountdown, 50);
+  // A second miss while the LED is still lit starts its time again.
+  game.onTouchDown(100, kLineY);
+  EXPECT_EQ(game.ledCountdown, 80);
+}
+
+}  // namespace

@@ -25,6 +25,7 @@ TEST(Playfield, PassedNotesLeaveTogetherAndTheLatestDecidesTheStreak) {
       {"a note of the streak's own tick does not break it", 500, {500}, true},
       {"one a millisecond later does", 500, {501}, false},
       {"the latest passed note stands for all", 500, {400, 500}, true},
+      {"not the earliest", 450, {400, 500}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -4,6 +4,7 @@
 // folder too long, messages before and after the Game).
 #include <device/testing.h>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 #ifdef __SANITIZE_ADDRESS__
@@ -207,9 +208,21 @@ TEST_F(ShellGame, ConstructionAndTeardownRunInOrder) {
   EXPECT_EQ(gGame, nullptr);
   EXPECT_EQ(log(), "Initialization\nExiting...");
   const std::vector<std::string> calls = testing_api::traceCalls();
-  const char* order[] = {"log.txt",          "CoInitializeEx(0x0)", "AllKeys(TRUE)",  "startmenu.jpg",
-                         "exit_pressed.bmp", "intro.aac",           "DestroyWindow(", "AllKeys(FALSE)",
-                         "CoUninitialize(",  "PostQuitMessage(0)"};
+  // The music graph goes before the display, the primary surface first.
+  const char* order[] = {"log.txt",
+                         "CoInitializeEx(0x0)",
+                         "AllKeys(TRUE)",
+                         "startmenu.jpg",
+                         "exit_pressed.bmp",
+                         "intro.aac",
+                         "DestroyWindow(",
+                         "Release(IGraphBuilder)",
+                         "Release(IMediaEventEx) -> 0",
+                         "Release(surface=primary) -> 0",
+                         "Release(DirectDraw) -> 0",
+                         "AllKeys(FALSE)",
+                         "CoUninitialize(",
+                         "PostQuitMessage(0)"};
   size_t at = 0;
   for (const char* step : order) {
     const size_t found = indexOf(calls, step, at);
@@ -239,11 +252,22 @@ TEST_F(ShellGame, ImageSetsSwapInLoadOrderAndLeaveNothingBehind) {
       at = found + 1;
     }
   };
+  // Each image's surface, numbered as made, goes in the set's load order.
+  auto expectReleasedInLoadOrder = [](const std::vector<std::string>& calls, size_t count) {
+    std::vector<int> released;
+    for (size_t i = 0; i < indexOf(calls, "SHLoadImageFile("); ++i) {
+      int surface = 0;
+      if (std::sscanf(calls[i].c_str(), "Release(surface=%d)", &surface) == 1) released.push_back(surface);
+    }
+    ASSERT_EQ(released.size(), count);
+    for (size_t i = 1; i < released.size(); ++i) EXPECT_LT(released[i - 1], released[i]) << i;
+  };
   expectLoaded(testing_api::traceCalls(), menuSet);
 
   testing_api::clearTrace();
   tap(kPlayX, kPlayY);
   ASSERT_EQ(gGame->state, Playing);
+  expectReleasedInLoadOrder(testing_api::traceCalls(), std::size(menuSet));
   expectLoaded(testing_api::traceCalls(), playSet);
   for (DDImage* image :
        {gStage->menuBackground, gStage->playButton, gStage->optionsButton, gStage->exitButton,
@@ -254,6 +278,7 @@ TEST_F(ShellGame, ImageSetsSwapInLoadOrderAndLeaveNothingBehind) {
   testing_api::clearTrace();
   send(WM_KEYDOWN, 115);
   ASSERT_EQ(gGame->state, StartMenu);
+  expectReleasedInLoadOrder(testing_api::traceCalls(), std::size(playSet));
   expectLoaded(testing_api::traceCalls(), menuSet);
   for (DDImage* image : {gStage->playBackground, gStage->greenAnimation, gStage->redAnimation,
                          gStage->blueAnimation, gStage->leftNote, gStage->middleNote, gStage->rightNote,
@@ -282,6 +307,109 @@ TEST_F(ShellGame, MenuButtonsCountTheirEdges) {
     tap(c.x, c.y);
     EXPECT_EQ(gGame->state, c.to);
   }
+}
+
+struct Point {
+  int x;
+  int y;
+};
+constexpr Point kInPlay = {kPlayX, kPlayY};
+constexpr Point kElsewhereInPlay = {60, 322};
+constexpr Point kInExit = {kPlayX, kExitY};
+constexpr Point kOutside = {kPlayX, 700};
+
+TEST_F(ShellGame, MenuActsOnlyWhenTheTouchWentDownAndUpInOneButton) {
+  struct Case {
+    Point down;
+    Point up;
+    GameState to;
+  };
+  const Case cases[] = {
+      {kInPlay, kElsewhereInPlay, Playing}, {kOutside, kInPlay, StartMenu}, {kInPlay, kOutside, StartMenu},
+      {kInExit, kInExit, Credits},          {kOutside, kInExit, StartMenu}, {kInPlay, kInExit, StartMenu},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.down.y) + " -> " + std::to_string(c.up.y));
+    TearDown();
+    startGame();
+    down(c.down.x, c.down.y);
+    up(c.up.x, c.up.y);
+    EXPECT_EQ(gGame->state, c.to);
+  }
+}
+
+// Blits onto the back buffer whose destination is `box` (480 x 800 pixels).
+int blitsInto(const RECT& box) {
+  int count = 0;
+  for (const std::string& line : testing_api::traceCalls("Blt(")) {
+    RECT d{};
+    const size_t at = line.find("dest={");
+    if (at == std::string::npos) continue;
+    if (std::sscanf(line.c_str() + at, "dest={%d,%d,%d,%d}", &d.left, &d.top, &d.right, &d.bottom) != 4)
+      continue;
+    count += d.left == box.left && d.top == box.top && d.right == box.right && d.bottom == box.bottom;
+  }
+  return count;
+}
+
+TEST_F(ShellGame, PressedImageNeedsTheDownAndTheCurrentPointInsideAndStandsInTheRestBox) {
+  // Rest boxes of Play and Exit on 480 x 800. Just after the start the
+  // buttons are still sliding in far below them, so every blit into a rest
+  // box is a pressed image.
+  const RECT playBox = {56, 320, 428, 418};
+  const RECT exitBox = {56, 536, 428, 634};
+  struct Case {
+    Point down;
+    Point moved;
+    RECT box;
+    int atDown;  // the frame the touch-down draws at once
+    int afterMove;
+  };
+  const Case cases[] = {
+      {kInPlay, kElsewhereInPlay, playBox, 1, 1}, {kInPlay, kOutside, playBox, 1, 0},
+      {kOutside, kInPlay, playBox, 0, 0},         {kInExit, kInExit, exitBox, 1, 1},
+      {kInExit, kInPlay, playBox, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.down.y) + " -> " + std::to_string(c.moved.y));
+    TearDown();
+    startGame();
+    ASSERT_GT(gGame->animClock, 900);
+    testing_api::clearTrace();
+    down(c.down.x, c.down.y);
+    EXPECT_EQ(blitsInto(c.box), c.atDown);
+    send(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(WORD(c.moved.x), WORD(c.moved.y)));
+    testing_api::clearTrace();
+    gGame->runFrame();
+    EXPECT_EQ(blitsInto(c.box), c.afterMove);
+  }
+}
+
+TEST_F(ShellGame, MusicEventsAreDrainedPastOthersAndFreedAsReceived) {
+  startGame();
+  tap(kPlayX, kPlayY);
+  ASSERT_EQ(gGame->state, Playing);
+  // Two events that are not the end of the stream come before it.
+  testing_api::failNext("GetEvent", S_OK, 2);
+  pump(5000);
+  EXPECT_EQ(gGame->state, StartMenu);
+  EXPECT_EQ(traceCount("Stop("), 1) << "the music is stopped at its end";
+  const auto freed = testing_api::traceCalls("FreeEventParams(");
+  ASSERT_EQ(freed.size(), 3u);
+  EXPECT_EQ(freed[0].rfind("FreeEventParams(0, 0, 0)", 0), 0u) << freed[0];
+  EXPECT_EQ(freed[2].rfind("FreeEventParams(1, 0, 0)", 0), 0u) << freed[2];
+}
+
+TEST_F(ShellGame, FocusGainedOnTheMenuDrawsAFrameBeforeTheMusicGoesOn) {
+  startGame();
+  send(WM_KILLFOCUS);
+  testing_api::clearTrace();
+  send(WM_SETFOCUS);
+  const std::vector<std::string> calls = testing_api::traceCalls();
+  const size_t presented = indexOf(calls, "Blt(surface=primary");
+  const size_t resumed = indexOf(calls, "Run(");
+  ASSERT_LT(resumed, calls.size());
+  EXPECT_LT(presented, resumed);
 }
 
 TEST_F(ShellGame, ChartErrorOnPlayEndsWithoutTouchingTheGameAgain) {
@@ -364,6 +492,24 @@ TEST_F(ShellGame, FrameRateIsTheLastTextOfAFrameTopRightInGrey) {
   }
 }
 
+TEST_F(ShellGame, MenuVersionLineIsCentredNearTheBottomInLightGrey) {
+  for (const auto& [width, height] : {std::pair{480, 800}, std::pair{240, 320}}) {
+    SCOPED_TRACE(width);
+    TearDown();
+    startGame(width, height);
+    testing_api::clearTrace();
+    gGame->runFrame();
+    const auto texts = testing_api::traceCalls("ExtTextOutW(");
+    const auto colours = testing_api::traceCalls("SetTextColor(");
+    ASSERT_EQ(texts.size(), 2u) << "the version line, then the frame rate";
+    ASSERT_EQ(colours.size(), 2u);
+    const std::string at = width == 480 ? ", 240, 770, " : ", 120, 305, ";
+    EXPECT_NE(texts[0].find(at), std::string::npos) << texts[0];
+    EXPECT_NE(texts[0].find("\"Version 0.31\""), std::string::npos) << texts[0];
+    EXPECT_NE(colours[0].find(", 0xC8C8C8)"), std::string::npos) << colours[0];
+  }
+}
+
 TEST_F(ShellGame, LedGoesOffAfterEightyMillisecondsOfFrames) {
   startGame();
   gGame->runFrame();
@@ -436,6 +582,7 @@ TEST_F(ShellGame, TouchPointsAreUnsignedHalvesOfLParam) {
   EXPECT_EQ(gStage->downY, 0x8000);
   send(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(7, 9));
   EXPECT_EQ(gStage->touchX, 7);
+  EXPECT_EQ(gStage->touchY, 9);
   EXPECT_EQ(gStage->downX, 0xFFFF);
   send(WM_LBUTTONUP, 0, MAKELPARAM(7, 9));
   EXPECT_EQ(gStage->touchX, -1);

@@ -56,6 +56,11 @@ auto call(std::string_view function, Format&& format, Work&& work, Describe&& de
   return record(function, f ? *f : work(), format, describe);
 }
 
+// The describe of a call whose trace line names no arguments.
+inline std::string noArgs() {
+  return {};
+}
+
 // As call, for a call that may destroy what its arguments name: their text
 // is taken before the work.
 template <typename Format, typename Work, typename Describe>

@@ -148,7 +148,7 @@ HRESULT createDirectDraw(const GUID* guid, IDirectDraw** object, const IUnknown*
 HRESULT DirectDrawCreate(GUID* guid, IDirectDraw** object, IUnknown* outer) {
   HRESULT hr = device::api::call(
       "DirectDrawCreate", device::hresult,
-      [&] { return device::ddraw::createDirectDraw(guid, object, outer); }, [] { return std::string(); });
+      [&] { return device::ddraw::createDirectDraw(guid, object, outer); }, device::api::noArgs);
   if (object && hr != DD_OK) *object = nullptr;
   return hr;
 }

@@ -53,7 +53,7 @@ class Image final : public Counted<IImage> {
                             static_cast<UINT>(picture_.bitsPerPixel)};
           return S_OK;
         },
-        [] { return std::string(); });
+        api::noArgs);
   }
 
   HRESULT Draw(HDC dc, const RECT* dest, const RECT* source) override {

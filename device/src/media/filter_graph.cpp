@@ -13,7 +13,7 @@
 
 #include "audio/mixer.h"
 #include "audio/output.h"
-#include "core/trace.h"
+#include "core/api_call.h"
 
 namespace device::media {
 namespace {
@@ -39,16 +39,6 @@ std::string iidName(REFIID iid) {
                 unsigned(iid.Data2), unsigned(iid.Data3), iid.Data4[0], iid.Data4[1], iid.Data4[2],
                 iid.Data4[3], iid.Data4[4], iid.Data4[5], iid.Data4[6], iid.Data4[7]);
   return text;
-}
-
-HRESULT traced(const char* function, const std::string& arguments, HRESULT result) {
-  if (tracing()) traceCall(function, arguments, hresult(result));
-  return result;
-}
-
-std::optional<HRESULT> injected(const char* function, const std::string& arguments) {
-  if (auto f = fault(function)) return traced(function, arguments, HRESULT(*f));
-  return std::nullopt;
 }
 
 LONGLONG referenceTime(uint64_t frames) {
@@ -100,13 +90,17 @@ FilterGraph::~FilterGraph() {
 
 HRESULT FilterGraph::queryInterface(REFIID iid, void** object) {
   if (handshake_ == Handshake::Query) return handOver(iid, object);
-  std::string arguments = tracing() ? iidName(iid) : std::string();
-  if (!object) return traced("QueryInterface", arguments, E_POINTER);
+  auto describe = [&] { return iidName(iid); };
+  if (!object) return api::record("QueryInterface", E_POINTER, hresult, describe);
   *object = nullptr;
-  if (auto f = injected("QueryInterface", arguments)) return *f;
-  if (auto f = fault("QueryInterface(" + iidName(iid) + ")"))
-    return traced("QueryInterface", arguments, HRESULT(*f));
-  return traced("QueryInterface", arguments, handOver(iid, object));
+  return api::call(
+      "QueryInterface", hresult,
+      [&] {
+        // A fault may also name the interface: "QueryInterface(IID_IMediaControl)".
+        if (auto f = api::injected<HRESULT>("QueryInterface(" + iidName(iid) + ")")) return *f;
+        return handOver(iid, object);
+      },
+      describe);
 }
 
 HRESULT FilterGraph::handOver(REFIID iid, void** object) {
@@ -129,110 +123,126 @@ HRESULT FilterGraph::handOver(REFIID iid, void** object) {
 
 ULONG FilterGraph::addRef(const char* via) {
   ULONG count = ++references_;
-  if (tracing()) traceCall("AddRef", via, std::to_string(count));
-  return count;
+  return api::record("AddRef", count, decimal, [&] { return via; });
 }
 
 ULONG FilterGraph::release(const char* via) {
   ULONG count = --references_;
   bool handedOver = handshake_ == Handshake::Release;
   handshake_ = Handshake::Done;
-  if (tracing() && !handedOver) traceCall("Release", via, std::to_string(count));
+  if (!handedOver) api::record("Release", count, decimal, [&] { return via; });
   if (count == 0) delete this;
   return count;
 }
 
 HRESULT FilterGraph::RenderFile(LPCWSTR file, LPCWSTR playList) {
-  std::string arguments = tracing() ? quoted(file) + ", " + quoted(playList) : std::string();
-  if (auto f = injected("RenderFile", arguments)) return *f;
-  if (!file) return traced("RenderFile", arguments, E_POINTER);
-  if (playList) return traced("RenderFile", arguments, E_INVALIDARG);
+  return api::call(
+      "RenderFile", hresult, [&] { return renderFile(file, playList); },
+      [&] { return args(quoted(file), quoted(playList)); });
+}
+
+HRESULT FilterGraph::renderFile(LPCWSTR file, LPCWSTR playList) {
+  if (!file) return E_POINTER;
+  if (playList) return E_INVALIDARG;
   std::string path = nativePath(file);
   std::vector<int> streams;
   HRESULT probed = audio::AudioStream::probe(path, streams);
-  if (FAILED(probed)) return traced("RenderFile", arguments, probed);
+  if (FAILED(probed)) return probed;
   std::vector<std::unique_ptr<audio::AudioStream>> added;
   for (int index : streams)
     if (auto stream = audio::AudioStream::open(path, index)) added.push_back(std::move(stream));
-  if (added.empty()) return traced("RenderFile", arguments, VFW_E_UNSUPPORTED_STREAM);
+  if (added.empty()) return VFW_E_UNSUPPORTED_STREAM;
   size_t before = chains_.size();
   for (auto& stream : added) {
     if (!audio::Mixer::instance().add(stream.get())) continue;  // the mixer is full: this chain is left out
     chains_.push_back(std::move(stream));
   }
-  if (chains_.size() == before) return traced("RenderFile", arguments, E_OUTOFMEMORY);
+  if (chains_.size() == before) return E_OUTOFMEMORY;
   completeQueued_ = false;
   updateStreams();
-  return traced("RenderFile", arguments, S_OK);
+  return S_OK;
 }
 
 HRESULT FilterGraph::Run() {
-  if (auto f = injected("Run", "")) return *f;
-  setState(State::Running);
-  return traced("Run", "", S_OK);
+  return api::call(
+      "Run", hresult, [&] { return changeState(State::Running); }, api::noArgs);
 }
 
 HRESULT FilterGraph::Pause() {
-  if (auto f = injected("Pause", "")) return *f;
-  setState(State::Paused);
-  return traced("Pause", "", S_OK);
+  return api::call(
+      "Pause", hresult, [&] { return changeState(State::Paused); }, api::noArgs);
 }
 
 HRESULT FilterGraph::Stop() {
-  if (auto f = injected("Stop", "")) return *f;
-  setState(State::Stopped);
-  return traced("Stop", "", S_OK);
+  return api::call(
+      "Stop", hresult, [&] { return changeState(State::Stopped); }, api::noArgs);
 }
 
 HRESULT FilterGraph::GetCurrentPosition(LONGLONG* current) {
-  if (auto f = injected("GetCurrentPosition", "")) return *f;
-  if (!current) return traced("GetCurrentPosition", "", E_POINTER);
-  uint64_t frames = 0;
-  for (auto& chain : chains_) frames = std::max(frames, chain->consumedFrames());
-  *current = referenceTime(frames);
-  return traced("GetCurrentPosition", "", S_OK);
+  return api::call(
+      "GetCurrentPosition", hresult,
+      [&] {
+        if (!current) return E_POINTER;
+        uint64_t frames = 0;
+        for (auto& chain : chains_) frames = std::max(frames, chain->consumedFrames());
+        *current = referenceTime(frames);
+        return S_OK;
+      },
+      api::noArgs);
 }
 
 HRESULT FilterGraph::GetDuration(LONGLONG* duration) {
-  if (auto f = injected("GetDuration", "")) return *f;
-  if (!duration) return traced("GetDuration", "", E_POINTER);
-  if (chains_.empty()) return traced("GetDuration", "", E_FAIL);
-  uint64_t frames = 0;
-  for (auto& chain : chains_) frames = std::max(frames, chain->durationFrames());
-  *duration = referenceTime(frames);
-  return traced("GetDuration", "", S_OK);
+  return api::call(
+      "GetDuration", hresult,
+      [&] {
+        if (!duration) return E_POINTER;
+        if (chains_.empty()) return E_FAIL;
+        uint64_t frames = 0;
+        for (auto& chain : chains_) frames = std::max(frames, chain->durationFrames());
+        *duration = referenceTime(frames);
+        return S_OK;
+      },
+      api::noArgs);
 }
 
 HRESULT FilterGraph::GetEvent(LONG* eventCode, LONG_PTR* param1, LONG_PTR* param2, LONG timeoutMs) {
-  std::string arguments = tracing() ? std::to_string(timeoutMs) : std::string();
-  if (auto f = injected("GetEvent", arguments)) return *f;
-  if (!eventCode || !param1 || !param2) return traced("GetEvent", arguments, E_POINTER);
-  if (events_.empty()) return traced("GetEvent", arguments, E_ABORT);
+  return api::call(
+      "GetEvent", hresult, [&] { return takeEvent(eventCode, param1, param2); },
+      [&] { return args(timeoutMs); });
+}
+
+HRESULT FilterGraph::takeEvent(LONG* eventCode, LONG_PTR* param1, LONG_PTR* param2) {
+  if (!eventCode || !param1 || !param2) return E_POINTER;
+  if (events_.empty()) return E_ABORT;
   Event event = events_.front();
   events_.erase(events_.begin());
   *eventCode = event.code;
   *param1 = event.param1;
   *param2 = event.param2;
-  return traced("GetEvent", arguments, S_OK);
+  return S_OK;
 }
 
 HRESULT FilterGraph::FreeEventParams(LONG eventCode, LONG_PTR param1, LONG_PTR param2) {
-  std::string arguments =
-      tracing() ? std::to_string(eventCode) + ", " + std::to_string(param1) + ", " + std::to_string(param2)
-                : "";
-  if (auto f = injected("FreeEventParams", arguments)) return *f;
-  return traced("FreeEventParams", arguments, S_OK);  // no event of this graph carries memory
+  // No event of this graph carries memory.
+  return api::call(
+      "FreeEventParams", hresult, [] { return S_OK; }, [&] { return args(eventCode, param1, param2); });
 }
 
 HRESULT FilterGraph::SetNotifyWindow(OAHWND window, LONG message, LONG_PTR instanceData) {
-  std::string arguments =
-      tracing() ? hex(uint64_t(window)) + ", " + hex(uint32_t(message)) + ", " + std::to_string(instanceData)
-                : "";
-  if (auto f = injected("SetNotifyWindow", arguments)) return *f;
-  notifyWindow_ = window;
-  notifyMessage_ = window ? message : 0;
-  notifyData_ = window ? instanceData : 0;
-  return traced("SetNotifyWindow", arguments, S_OK);
+  return api::call(
+      "SetNotifyWindow", hresult,
+      [&] {
+        notifyWindow_ = window;
+        notifyMessage_ = window ? message : 0;
+        notifyData_ = window ? instanceData : 0;
+        return S_OK;
+      },
+      [&] { return args(hex(uint64_t(window)), hex(uint32_t(message)), instanceData); });
+}
+
+HRESULT FilterGraph::changeState(State state) {
+  setState(state);
+  return S_OK;
 }
 
 void FilterGraph::setState(State state) {

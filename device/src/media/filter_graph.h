@@ -71,6 +71,10 @@ class FilterGraph final : public GraphPart<IGraphBuilder>,
   FilterGraph();
   ~FilterGraph();
   HRESULT handOver(REFIID iid, void** object);
+  // The work of the public methods, which add the fault and the trace.
+  HRESULT renderFile(LPCWSTR file, LPCWSTR playList);
+  HRESULT takeEvent(LONG* eventCode, LONG_PTR* param1, LONG_PTR* param2);
+  HRESULT changeState(State state);
   void setState(State state);
   void silence();
   void updateStreams();

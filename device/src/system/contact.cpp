@@ -45,7 +45,7 @@ class Contact final : public IContact {
           *birthday = birthday_;
           return S_OK;
         },
-        [] { return std::string(); });
+        device::api::noArgs);
   }
 
  private:

@@ -247,7 +247,7 @@ void PostQuitMessage(int exitCode) {
 BOOL PeekMessageW(MSG* message, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags) {
   if (!message) return FALSE;
   if (auto f = api::injected<BOOL>("PeekMessageW"))
-    return api::record("PeekMessageW", *f, device::decimal, [] { return std::string(); });
+    return api::record("PeekMessageW", *f, device::decimal, api::noArgs);
   BOOL taken = device::windows::peekMessage(message, window, filterMin, filterMax, removeFlags);
   // Empty polls are not recorded: a never-waiting loop makes millions.
   if (!taken) return FALSE;

@@ -80,7 +80,7 @@ namespace api = device::api;
 
 DWORD GetTickCount() {
   DWORD ticks = device::options().tickStart + device::clock::now();
-  return api::record("GetTickCount", ticks, decimal, [] { return std::string(); });
+  return api::record("GetTickCount", ticks, decimal, api::noArgs);
 }
 
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
@@ -96,7 +96,7 @@ DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size) {
 }
 
 BOOL DisableThreadLibraryCalls(HMODULE) {
-  return api::record("DisableThreadLibraryCalls", TRUE, boolText, [] { return std::string(); });
+  return api::record("DisableThreadLibraryCalls", TRUE, boolText, api::noArgs);
 }
 
 BOOL SHFullScreen(HWND window, DWORD state) {

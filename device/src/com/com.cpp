@@ -91,7 +91,7 @@ HRESULT CoInitializeEx(void*, DWORD coInit) {
 void CoUninitialize() {
   auto& s = device::state();
   if (s.initialised > 0) --s.initialised;
-  if (device::tracing()) device::traceCall("CoUninitialize", "", "void");
+  device::api::recordVoid("CoUninitialize", device::api::noArgs);
 }
 
 HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID iid, void** object) {

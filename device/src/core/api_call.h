@@ -47,6 +47,12 @@ Result record(std::string_view function, Result result, Format&& format, Describ
   return result;
 }
 
+// Records a call that hands nothing back: `function(describe()) -> void`.
+template <typename Describe>
+void recordVoid(std::string_view function, Describe&& describe) {
+  if (tracing()) traceCall(function, describe(), "void");
+}
+
 // The injected fault of `function` if there is one, else work(); then the
 // trace line. `format` writes the result (hresult, boolText, decimal ...).
 template <typename Format, typename Work, typename Describe>

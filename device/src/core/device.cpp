@@ -8,11 +8,11 @@
 #include <device/options.h>
 
 #include "backend/backend.h"
+#include "core/api_call.h"
 #include "core/clock.h"
 #include "core/device_state.h"
 #include "core/input_script.h"
 #include "core/screen.h"
-#include "core/trace.h"
 #include "system/state_file.h"
 
 namespace device {
@@ -53,7 +53,7 @@ void onClock(uint32_t nowMs) {
     const Screenshot& shot = shots[s.nextScreenshot++];
     bool ok = savePng(screen(), shot.file);
     if (!ok) std::fprintf(stderr, "device: cannot save the screenshot %s\n", shot.file.c_str());
-    if (tracing()) traceCall("Screenshot", device::quoted(shot.file), boolText(ok));
+    api::record("Screenshot", ok ? TRUE : FALSE, boolText, [&] { return device::quoted(shot.file); });
   }
   if (s.options.untilGiven && !s.untilDone && s.options.untilMs <= nowMs) {
     s.untilDone = true;

@@ -241,7 +241,7 @@ void PostQuitMessage(int exitCode) {
   auto& q = device::windows::state();
   q.quit = true;
   q.quitCode = exitCode;
-  if (device::tracing()) device::traceCall("PostQuitMessage", device::decimal(exitCode), "void");
+  api::recordVoid("PostQuitMessage", [&] { return device::decimal(exitCode); });
 }
 
 BOOL PeekMessageW(MSG* message, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags) {

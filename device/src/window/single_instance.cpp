@@ -14,8 +14,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/api_call.h"
 #include "core/screen.h"
-#include "core/trace.h"
 #include "system/state_file.h"
 #include "window/window_table.h"
 
@@ -195,7 +195,7 @@ void publish(const std::vector<Listed>& windows) {
     return;
   }
   if (s.listenFd < 0 && !startServer(s)) {
-    if (tracing()) traceCall("PublishWindow", device::quoted(socketPathOf(getpid())), "FALSE");
+    api::record("PublishWindow", FALSE, boolText, [] { return device::quoted(socketPathOf(getpid())); });
     return;
   }
   writeListing(s, windows);

@@ -38,6 +38,9 @@ int main(int argc, char** argv) {
   wideLine.resize(length == static_cast<size_t>(-1) ? 0 : length);
   static DeviceInstance instance;
   int result = WinMain(&instance, nullptr, wideLine.data(), SW_SHOW);
-  device::stop();
+  if (!device::stop(error)) {
+    if (!error.empty()) std::fprintf(stderr, "%s: %s\n", argv[0], error.c_str());
+    return 1;
+  }
   return result;
 }

@@ -39,7 +39,10 @@ TEST(Options, EveryOptionTakesItsValue) {
                                  "--trace",    "t.txt",
                                  "--audio",    "none",
                                  "--no-vsync", "--device-home",
-                                 "/tmp/h",     "--",
+                                 "/tmp/h",     "--audio-offset",
+                                 "-40",        "--audio-buffer",
+                                 "256",        "--record",
+                                 "r.replay",   "--",
                                  "x",          "y"});
   ASSERT_TRUE(r.ok) << r.error;
   const device::Options& o = r.options;
@@ -60,6 +63,9 @@ TEST(Options, EveryOptionTakesItsValue) {
   EXPECT_EQ(o.audio, device::AudioMode::None);
   EXPECT_FALSE(o.vsync);
   EXPECT_EQ(o.deviceHome, "/tmp/h");
+  EXPECT_EQ(o.audioOffsetMs, -40);
+  EXPECT_EQ(o.audioBufferFrames, 256u);
+  EXPECT_EQ(o.recordFile, "r.replay");
   EXPECT_EQ(o.programArguments, (std::vector<std::string>{"x", "y"}));
   EXPECT_TRUE(parse({"--help"}).helpRequested);
 }
@@ -84,6 +90,12 @@ TEST(Options, BadOptionsAndValuesAreNamed) {
       {{"--screenshot", "100"}, "expected MS:FILE.png"},
       {{"--screenshot", "100:shot.jpg"}, "expected MS:FILE.png"},
       {{"--audio", "loud"}, "expected auto or none"},
+      {{"--audio-offset", "10001"}, "expected milliseconds, -10000 to 10000"},
+      {{"--audio-offset", "--5"}, "for --audio-offset"},
+      {{"--audio-buffer", "500"}, "expected a power of two, 64 to 8192"},
+      {{"--audio-buffer", "32"}, "for --audio-buffer"},
+      {{"--replay", "r", "--until", "5"}, "--replay cannot be combined with --until"},
+      {{"--replay", "r", "--record", "s"}, "--replay cannot be combined with --record"},
       {{"--input"}, "--input needs a value"},
       {{"--input="}, "for --input"},
       {{"--bogus"}, "unknown option --bogus"},

@@ -3,7 +3,7 @@ set(MEDIA_TEST_INCLUDES ${PROJECT_SOURCE_DIR}/device/src ${PROJECT_SOURCE_DIR}/d
 
 beatwick_add_test(NAME device_media_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/media_graph_test.cpp ${CMAKE_CURRENT_LIST_DIR}/media_sound_test.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/media_stream_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/media_stream_test.cpp ${CMAKE_CURRENT_LIST_DIR}/media_offset_test.cpp
   LIBS device
   LABELS device)
 target_include_directories(device_media_tests PRIVATE ${MEDIA_TEST_INCLUDES})

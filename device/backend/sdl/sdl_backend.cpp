@@ -281,7 +281,7 @@ bool SdlBackend::openAudio(AudioSource* source) {
   want.freq = 44100;
   want.format = AUDIO_S16SYS;
   want.channels = 2;
-  want.samples = 1024;
+  want.samples = static_cast<Uint16>(options_.audioBufferFrames);
   want.callback = audioCallback;
   want.userdata = source;
   audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);

@@ -29,19 +29,29 @@ struct Screenshot {
 struct Options {
   int screenWidth = 480;
   int screenHeight = 800;
-  int depth = 16;   // 16: RGB565, 32: XRGB8888
+  bool screenGiven = false;
+  int depth = 16;  // 16: RGB565, 32: XRGB8888
+  bool depthGiven = false;
   double zoom = 0;  // 0: fit the desktop, at most 1
   bool headless = false;
   ClockMode clock = ClockMode::Real;  // Virtual by default when headless
   bool clockGiven = false;            // --clock was on the command line
   uint32_t clockStep = 16;            // ms per presented frame on the virtual clock
   uint32_t tickStart = 0;
+  bool tickStartGiven = false;
   std::string inputFile;
   bool untilGiven = false;
   uint32_t untilMs = 0;
   std::vector<Screenshot> screenshots;
   std::string traceFile;
   AudioMode audio = AudioMode::Auto;
+  // Positive: the music comes that much later against the clock (silence
+  // first); negative: it starts that far into the file.
+  int32_t audioOffsetMs = 0;
+  bool audioOffsetGiven = false;
+  uint32_t audioBufferFrames = 512;  // the sound device's buffer
+  std::string recordFile;            // --record: write a replay of this run
+  std::string replayFile;            // --replay: hand a recorded run back
   bool vsync = true;
   bool fullscreen = false;
   ScaleQuality scaleQuality = ScaleQuality::Nearest;
@@ -74,6 +84,9 @@ bool readConfigFile(const std::string& path, Options& options, std::string& erro
 // a one-line reason in `error` (for example a malformed input script line).
 bool start(const Options& options, std::string& error);
 // Ends the device: closes the window and sound device, flushes the trace.
+// False, with one line in `error` (empty when it was reported already), when
+// the run's recording could not be written or its replay did not match.
+bool stop(std::string& error);
 void stop();
 const Options& options();
 

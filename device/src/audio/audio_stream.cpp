@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <device/dshow.h>
+#include <device/options.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -90,9 +91,24 @@ std::unique_ptr<AudioStream> AudioStream::open(const std::string& path, int inde
   // Prime the decoder: a stream that yields no sound at all does not play.
   stream->fill(kRingFrames / 4);
   if (stream->buffered() == 0) return nullptr;
+  stream->applyOffset(device::options().audioOffsetMs);
   return stream;
 }
 
+void AudioStream::applyOffset(int32_t offsetMs) {
+  uint64_t frames = uint64_t(offsetMs < 0 ? -int64_t(offsetMs) : offsetMs) * kSampleRate / 1000;
+  if (offsetMs >= 0) {
+    lead_.store(frames, std::memory_order_release);
+    return;
+  }
+  // The position counts from the start of the file, the frames left out included.
+  consumed_.store(frames, std::memory_order_release);
+  {
+    std::lock_guard lock(producer_);
+    skip_ = frames - ring_.discard(frames);
+  }
+  fill(kRingFrames / 4);
+}
 bool AudioStream::setUpResampler(const AVChannelLayout& layout, int sampleFormat, int sampleRate) {
   swr_free(&resampler_);
   AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
@@ -117,9 +133,16 @@ bool AudioStream::setUpResampler(const AVChannelLayout& layout, int sampleFormat
 }
 
 size_t AudioStream::mixInto(int32_t* accumulator, size_t frames) {
+  uint64_t lead = lead_.load(std::memory_order_acquire);
+  size_t silent = size_t(std::min<uint64_t>(lead, frames));
+  if (silent) {
+    lead_.store(lead - silent, std::memory_order_release);
+    accumulator += silent * 2;
+    frames -= silent;
+  }
   size_t n = ring_.mixInto(accumulator, frames);
   consumed_.fetch_add(n, std::memory_order_acq_rel);
-  return n;
+  return silent + n;
 }
 
 void AudioStream::fill(size_t frames) {
@@ -138,6 +161,11 @@ void AudioStream::fill(size_t frames) {
 
 // Moves converted frames into the ring; false while some do not fit.
 bool AudioStream::pushPending() {
+  if (skip_ && pendingOffset_ < pendingFrames_) {
+    size_t dropped = size_t(std::min<uint64_t>(skip_, pendingFrames_ - pendingOffset_));
+    pendingOffset_ += dropped;
+    skip_ -= dropped;
+  }
   if (pendingOffset_ < pendingFrames_)
     pendingOffset_ += ring_.write(pending_.data() + pendingOffset_ * 2, pendingFrames_ - pendingOffset_);
   return pendingOffset_ >= pendingFrames_;

@@ -50,7 +50,10 @@ class AudioStream {
   bool active() const { return active_.load(std::memory_order_acquire); }
   void setActive(bool active) { active_.store(active, std::memory_order_release); }
   // Every frame decoded and consumed.
-  bool finished() const { return decoded_.load(std::memory_order_acquire) && ring_.available() == 0; }
+  bool finished() const {
+    return decoded_.load(std::memory_order_acquire) && ring_.available() == 0 &&
+           lead_.load(std::memory_order_acquire) == 0;
+  }
   uint64_t consumedFrames() const { return consumed_.load(std::memory_order_acquire); }
   // The stream's length as the file states it (0 when unknown).
   uint64_t durationFrames() const { return durationFrames_; }
@@ -61,6 +64,7 @@ class AudioStream {
   bool setUpResampler(const AVChannelLayout& layout, int sampleFormat, int sampleRate);
   bool decodeStep();
   bool pushPending();
+  void applyOffset(int32_t offsetMs);
 
   FrameRing ring_;
   std::mutex producer_;
@@ -83,6 +87,10 @@ class AudioStream {
   std::atomic<bool> decoded_{false};
   std::atomic<bool> active_{false};
   std::atomic<uint64_t> consumed_{0};
+  // The device's audio offset: silent frames before the first one (a later
+  // start), or frames of the file left out (an earlier one).
+  std::atomic<uint64_t> lead_{0};
+  uint64_t skip_ = 0;
 };
 
 }  // namespace device::audio

@@ -34,6 +34,14 @@ class FrameRing {
     return n;
   }
 
+  // Consumer: drops up to `count` frames, returns how many were there.
+  size_t discard(size_t count) {
+    size_t read = readPos_.load(std::memory_order_relaxed);
+    size_t n = std::min(count, writePos_.load(std::memory_order_acquire) - read);
+    readPos_.store(read + n, std::memory_order_release);
+    return n;
+  }
+
   // Consumer: adds up to `count` frames into `accumulator` (interleaved
   // 32-bit sums), returns how many were there.
   size_t mixInto(int32_t* accumulator, size_t count) {

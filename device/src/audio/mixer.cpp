@@ -3,10 +3,17 @@
 #include "audio/mixer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace device::audio {
 namespace {
+
+int64_t nowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 int16_t scaled(int32_t sum, uint32_t gain) {
   int64_t value = int64_t(sum) * gain / 0xFFFF;
@@ -23,6 +30,8 @@ Mixer& Mixer::instance() {
 
 void Mixer::render(int16_t* interleaved, int frames) {
   std::lock_guard lock(renderLock_);
+  const int16_t* start = interleaved;
+  const int total = std::max(frames, 0);
   uint32_t word = volume();
   uint32_t left = word & 0xFFFF;
   uint32_t right = word >> 16;
@@ -38,6 +47,38 @@ void Mixer::render(int16_t* interleaved, int frames) {
     interleaved += size_t(n) * 2;
     frames -= n;
   }
+  uint64_t before = rendered_.load(std::memory_order_relaxed);
+  rendered_.store(before + uint64_t(total), std::memory_order_relaxed);
+  if (watching_.load(std::memory_order_acquire)) noticeSound(start, total, before);
+}
+
+void Mixer::noticeSound(const int16_t* interleaved, int frames, uint64_t renderedBefore) {
+  for (int i = 0; i < frames; ++i) {
+    if (interleaved[i * 2] == 0 && interleaved[i * 2 + 1] == 0) continue;
+    heardFrames_.store(renderedBefore + uint64_t(i) - watchFrames_.load(std::memory_order_relaxed),
+                       std::memory_order_relaxed);
+    heardNs_.store(nowNs() - watchNs_.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    heard_.store(true, std::memory_order_release);
+    watching_.store(false, std::memory_order_release);
+    return;
+  }
+}
+
+void Mixer::watchForSound() {
+  std::lock_guard lock(renderLock_);
+  watchFrames_.store(rendered_.load(std::memory_order_relaxed), std::memory_order_relaxed);
+  watchNs_.store(nowNs(), std::memory_order_relaxed);
+  heard_.store(false, std::memory_order_relaxed);
+  watching_.store(true, std::memory_order_release);
+}
+
+Mixer::FirstSound Mixer::firstSound() const {
+  FirstSound sound;
+  sound.heard = heard_.load(std::memory_order_acquire);
+  if (!sound.heard) return sound;
+  sound.frames = heardFrames_.load(std::memory_order_relaxed);
+  sound.realNs = heardNs_.load(std::memory_order_relaxed);
+  return sound;
 }
 
 bool Mixer::add(AudioStream* stream) {

@@ -30,6 +30,17 @@ class Mixer final : public AudioSource {
   // Whether an active stream still has sound to give.
   bool anyActive();
 
+  // What the device itself adds to the sound's way out: from watchForSound()
+  // (a graph's Run) to the first sample that is not silent, handed to the
+  // output, in frames of the output and in real time.
+  struct FirstSound {
+    bool heard = false;
+    uint64_t frames = 0;
+    int64_t realNs = 0;
+  };
+  void watchForSound();
+  FirstSound firstSound() const;
+
   void setVolume(uint32_t word) { volume_.store(word, std::memory_order_relaxed); }
   uint32_t volume() const { return volume_.load(std::memory_order_relaxed); }
 
@@ -43,6 +54,15 @@ class Mixer final : public AudioSource {
   std::array<AudioStream*, kMaxStreams> streams_{};
   std::array<int32_t, kChunk * 2> accumulator_{};
   std::atomic<uint32_t> volume_{0xFFFFFFFFu};
+
+  void noticeSound(const int16_t* interleaved, int frames, uint64_t renderedBefore);
+  std::atomic<uint64_t> rendered_{0};  // frames handed to the output
+  std::atomic<bool> watching_{false};
+  std::atomic<uint64_t> watchFrames_{0};
+  std::atomic<int64_t> watchNs_{0};
+  std::atomic<bool> heard_{false};
+  std::atomic<uint64_t> heardFrames_{0};
+  std::atomic<int64_t> heardNs_{0};
 };
 
 }  // namespace device::audio

@@ -33,7 +33,7 @@ MMRESULT setVolume(HWAVEOUT device, DWORD volume) {
   device::audio::ensureOutput();
   char text[16];
   std::snprintf(text, sizeof text, "0x%08X\n", unsigned(volume));
-  if (!device::system::writeStateFile(device::system::stateFilePath(kFileName), text)) return MMSYSERR_ERROR;
+  if (!device::system::writeState(kFileName, text)) return MMSYSERR_ERROR;
   device::audio::Mixer::instance().setVolume(volume);
   return MMSYSERR_NOERROR;
 }
@@ -46,7 +46,7 @@ uint32_t loadVolume() {
   std::string text;
   unsigned long word = kFullVolume;
   char end = 0;
-  if (!system::readWholeFile(system::stateFilePath(kFileName), text) ||
+  if (!system::readState(kFileName, text) ||
       std::sscanf(text.c_str(), "%lx%c", &word, &end) < 1 || word > 0xFFFFFFFFul)
     word = kFullVolume;
   Mixer::instance().setVolume(uint32_t(word));

@@ -12,6 +12,7 @@
 #include "core/clock.h"
 #include "core/device_state.h"
 #include "core/input_script.h"
+#include "core/replay.h"
 #include "core/screen.h"
 #include "system/state_file.h"
 
@@ -57,7 +58,7 @@ void onClock(uint32_t nowMs) {
   }
   if (s.options.untilGiven && !s.untilDone && s.options.untilMs <= nowMs) {
     s.untilDone = true;
-    closeMainWindow();
+    if (replay::deviceEvent(replay::Item::Kind::Until)) closeMainWindow();
   }
 }
 
@@ -102,6 +103,8 @@ bool start(const Options& options, std::string& error) {
   // The program's wide streams write UTF-8 text.
   if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "");
 
+  if (!s.options.replayFile.empty() && !replay::loadReplay(s.options.replayFile, s.options, error))
+    return false;
   if (!s.options.inputFile.empty()) {
     std::string text;
     if (!system::readWholeFile(s.options.inputFile, text)) {
@@ -127,6 +130,13 @@ bool start(const Options& options, std::string& error) {
     closeTraceFile();
     return false;
   }
+  if (!s.options.recordFile.empty() && !replay::startRecording(s.options.recordFile, s.options, error)) {
+    s.backend->close();
+    s.backend.reset();
+    closeTraceFile();
+    return false;
+  }
+  if (!s.options.replayFile.empty()) replay::startReplay(!s.options.headless);
   s.running = true;
   startWindows();
   scheduleTimedWork(s);
@@ -134,18 +144,25 @@ bool start(const Options& options, std::string& error) {
   return true;
 }
 
-void stop() {
+bool stop(std::string& error) {
   DeviceState& s = state();
-  if (!s.running) return;
+  if (!s.running) return true;
   clock::removeListener(s.listener);
   stopWindows();
   resetCom();
   stopSimpleSound();
+  bool ok = replay::finish(error);
   s.backend->closeAudio();
   s.backend->close();
   s.backend.reset();
   s.running = false;
   closeTraceFile();
+  return ok;
+}
+
+void stop() {
+  std::string error;
+  if (!stop(error) && !error.empty()) std::fprintf(stderr, "device: %s\n", error.c_str());
 }
 
 }  // namespace device

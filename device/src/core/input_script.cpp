@@ -71,6 +71,16 @@ std::string parseEvent(const std::vector<std::string_view>& w, InputEvent& event
 
 }  // namespace
 
+std::string parseInputLine(std::string_view line, uint32_t& atMs, InputEvent& event) {
+  std::vector<std::string_view> w = words(line);
+  uint64_t at = 0;
+  if (w.empty()) return "missing time";
+  if (!number(w[0], UINT32_MAX, at)) return "bad time \"" + std::string(w[0]) + "\"";
+  if (w.size() < 2) return "missing event";
+  atMs = static_cast<uint32_t>(at);
+  return parseEvent(w, event);
+}
+
 bool parseInputScript(std::string_view text, std::vector<ScriptEvent>& events, std::string& error) {
   events.clear();
   uint32_t last = 0;
@@ -81,26 +91,16 @@ bool parseInputScript(std::string_view text, std::vector<ScriptEvent>& events, s
     std::string_view line = text.substr(0, end);
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
     line = line.substr(0, line.find('#'));
-    std::vector<std::string_view> w = words(line);
-    if (w.empty()) continue;
-    std::string fault;
-    uint64_t at = 0;
+    if (words(line).empty()) continue;
     ScriptEvent event;
-    if (!number(w[0], UINT32_MAX, at)) {
-      fault = "bad time \"" + std::string(w[0]) + "\"";
-    } else if (w.size() < 2) {
-      fault = "missing event";
-    } else if (at < last) {
-      fault = "time " + std::to_string(at) + " goes back before " + std::to_string(last);
-    } else {
-      fault = parseEvent(w, event.event);
-    }
+    std::string fault = parseInputLine(line, event.atMs, event.event);
+    if (fault.empty() && event.atMs < last)
+      fault = "time " + std::to_string(event.atMs) + " goes back before " + std::to_string(last);
     if (!fault.empty()) {
       error = "input script line " + std::to_string(lineNumber) + ": " + fault;
       events.clear();
       return false;
     }
-    event.atMs = static_cast<uint32_t>(at);
     last = event.atMs;
     events.push_back(event);
   }

@@ -17,6 +17,10 @@ struct ScriptEvent {
   InputEvent event;
 };
 
+// One line without its comment (`MS verb ...`): returns what is wrong, or
+// an empty text.
+std::string parseInputLine(std::string_view line, uint32_t& atMs, InputEvent& event);
+
 // On a malformed line returns false with `input script line N: <what>`.
 bool parseInputScript(std::string_view text, std::vector<ScriptEvent>& events, std::string& error);
 

@@ -14,6 +14,7 @@ namespace device {
 namespace {
 
 constexpr int kMaxScreenSide = 4096;
+constexpr uint64_t kMaxAudioOffsetMs = 10000;
 
 bool unsignedValue(std::string_view text, uint64_t max, uint64_t& value) {
   if (text.empty() || text.size() > 20) return false;
@@ -31,6 +32,7 @@ bool parseScreen(std::string_view text, Options& o) {
   if (w == 0 || h == 0) return false;
   o.screenWidth = static_cast<int>(w);
   o.screenHeight = static_cast<int>(h);
+  o.screenGiven = true;
   return true;
 }
 
@@ -67,6 +69,15 @@ bool parseScreenshot(std::string_view text, Options& o) {
   return true;
 }
 
+bool parseAudioOffset(std::string_view text, Options& o) {
+  bool negative = !text.empty() && text[0] == '-';
+  uint64_t ms = 0;
+  if (!unsignedValue(negative ? text.substr(1) : text, kMaxAudioOffsetMs, ms)) return false;
+  o.audioOffsetMs = negative ? -static_cast<int32_t>(ms) : static_cast<int32_t>(ms);
+  o.audioOffsetGiven = true;
+  return true;
+}
+
 // Applies one option with its value; returns what a good value looks like
 // when the value is bad.
 const char* applyValue(std::string_view name, const std::string& value, Options& o) {
@@ -75,6 +86,7 @@ const char* applyValue(std::string_view name, const std::string& value, Options&
   if (name == "--depth") {
     if (value != "16" && value != "32") return "16 or 32";
     o.depth = value == "16" ? 16 : 32;
+    o.depthGiven = true;
     return nullptr;
   }
   if (name == "--zoom") return parseZoom(value, o) ? nullptr : "a number above 0, at most 16";
@@ -87,6 +99,7 @@ const char* applyValue(std::string_view name, const std::string& value, Options&
       o.untilMs = static_cast<uint32_t>(n);
     } else {
       o.tickStart = static_cast<uint32_t>(n);
+      o.tickStartGiven = true;
     }
     return nullptr;
   }
@@ -101,7 +114,15 @@ const char* applyValue(std::string_view name, const std::string& value, Options&
     o.scaleQuality = value == "nearest" ? ScaleQuality::Nearest : ScaleQuality::Linear;
     return nullptr;
   }
+  if (name == "--audio-offset") return parseAudioOffset(value, o) ? nullptr : "milliseconds, -10000 to 10000";
+  if (name == "--audio-buffer") {
+    if (!unsignedValue(value, 8192, n) || n < 64 || (n & (n - 1)) != 0) return "a power of two, 64 to 8192";
+    o.audioBufferFrames = static_cast<uint32_t>(n);
+    return nullptr;
+  }
   if (value.empty()) return "a non-empty value";
+  if (name == "--record") o.recordFile = value;
+  if (name == "--replay") o.replayFile = value;
   if (name == "--input") o.inputFile = value;
   if (name == "--trace") o.traceFile = value;
   if (name == "--device-home") o.deviceHome = value;
@@ -109,8 +130,9 @@ const char* applyValue(std::string_view name, const std::string& value, Options&
 }
 
 bool takesValue(std::string_view name) {
-  for (const char* option : {"--screen", "--depth", "--zoom", "--clock", "--tick-start", "--input", "--until",
-                             "--screenshot", "--trace", "--audio", "--device-home", "--scale-quality"})
+  for (const char* option :
+       {"--screen", "--depth", "--zoom", "--clock", "--tick-start", "--input", "--until", "--screenshot", "--trace",
+        "--audio", "--device-home", "--scale-quality", "--audio-offset", "--audio-buffer", "--record", "--replay"})
     if (name == option) return true;
   return false;
 }
@@ -193,6 +215,8 @@ bool readConfigFile(const std::string& path, Options& options, std::string& erro
 ParseResult parseOptions(int argc, const char* const* argv, const Options& base) {
   ParseResult r;
   r.options = base;
+  // What the config file set is not "given": a replay takes the recording's.
+  r.options.screenGiven = r.options.depthGiven = r.options.tickStartGiven = r.options.audioOffsetGiven = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (arg == "--") {
@@ -230,6 +254,19 @@ ParseResult parseOptions(int argc, const char* const* argv, const Options& base)
     }
   }
   if (r.options.headless && !r.options.clockGiven) r.options.clock = ClockMode::Virtual;
+  const Options& o = r.options;
+  if (!o.replayFile.empty()) {
+    const char* clash = !o.recordFile.empty()  ? "--record"
+                        : !o.inputFile.empty() ? "--input"
+                        : o.untilGiven         ? "--until"
+                        : o.clockGiven         ? "--clock"
+                                               : nullptr;
+    if (clash) {
+      r.ok = false;
+      r.error =
+          std::string("--replay cannot be combined with ") + clash + ": the recording fixes what it does";
+    }
+  }
   return r;
 }
 
@@ -247,6 +284,10 @@ const char* usageText() {
          "  --screenshot MS:FILE.png  save the screen at device time MS (repeatable)\n"
          "  --trace FILE              record the device calls to FILE\n"
          "  --audio auto|none         sound device, or a silent output (auto)\n"
+         "  --audio-offset MS         music MS later (or earlier, negative) against the clock (0)\n"
+         "  --audio-buffer FRAMES     the sound device's buffer, a power of two (512)\n"
+         "  --record FILE             write a replay of this run to FILE\n"
+         "  --replay FILE             run again exactly as recorded in FILE\n"
          "  --no-vsync                present without waiting for the display\n"
          "  --fullscreen              start in full screen (F11 or Alt+Enter toggles it)\n"
          "  --scale-quality nearest|linear  how the window scales the screen (nearest)\n"

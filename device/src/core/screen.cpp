@@ -8,6 +8,7 @@
 
 #include "core/clock.h"
 #include "core/device_state.h"
+#include "core/replay.h"
 
 namespace device {
 namespace {
@@ -42,7 +43,7 @@ void presentScreen() {
   if (!running()) return;
   backend().present(s.view);
   ++s.presented;
-  clock::framePresented();
+  replay::step(replay::Step::Frame);
 }
 
 uint64_t presentCount() {

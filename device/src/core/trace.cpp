@@ -12,6 +12,7 @@
 #include <device/testing.h>
 
 #include "core/clock.h"
+#include "core/replay.h"
 
 namespace device {
 namespace {
@@ -24,6 +25,7 @@ struct Fault {
 struct TraceState {
   std::mutex lock;
   bool inMemory = false;
+  bool session = false;
   std::vector<std::string> lines;
   FILE* file = nullptr;
   std::map<std::string, Fault, std::less<>> faults;
@@ -37,9 +39,11 @@ TraceState& state() {
 // Read without the lock on the hot path; a stale answer only drops or adds
 // one line around the moment tracing is switched.
 std::atomic<bool> gTracing{false};
+std::atomic<bool> gKeepingLines{false};  // in memory or to the file
 
 void refreshTracing(TraceState& s) {
-  gTracing = s.inMemory || s.file != nullptr;
+  gKeepingLines = s.inMemory || s.file != nullptr;
+  gTracing = gKeepingLines || s.session;
 }
 
 void appendUtf8(std::string& out, uint32_t c) {
@@ -69,6 +73,9 @@ bool tracing() {
 
 void traceCall(std::string_view function, std::string_view arguments, std::string_view result) {
   if (!tracing()) return;
+  replay::call(function, arguments, result);
+  if (!gKeepingLines.load(std::memory_order_relaxed)) return;
+  TraceState& s = state();
   std::string line = std::to_string(clock::now());
   line += ' ';
   line += function;
@@ -76,7 +83,6 @@ void traceCall(std::string_view function, std::string_view arguments, std::strin
   line += arguments;
   line += ") -> ";
   line += result;
-  TraceState& s = state();
   std::lock_guard guard(s.lock);
   if (s.inMemory) s.lines.push_back(line);
   if (s.file) {
@@ -183,6 +189,13 @@ std::wstring wide(std::string_view text) {
     i += extra + 1;
   }
   return out;
+}
+
+void setSessionTracing(bool on) {
+  TraceState& s = state();
+  std::lock_guard guard(s.lock);
+  s.session = on;
+  refreshTracing(s);
 }
 
 bool openTraceFile(const std::string& path, std::string& error) {

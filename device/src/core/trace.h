@@ -34,6 +34,9 @@ std::string dateText(DATE date);         // 45291.500000 (six places)
 std::string utf8(const wchar_t* text);
 std::wstring wide(std::string_view utf8Text);
 
+// A recording or a replay sees every call, traced to a file or not.
+void setSessionTracing(bool on);
+
 // --trace FILE: every recorded line also goes to the file, line by line.
 bool openTraceFile(const std::string& path, std::string& error);
 void closeTraceFile();

@@ -14,6 +14,7 @@
 #include "audio/mixer.h"
 #include "audio/output.h"
 #include "core/api_call.h"
+#include "core/replay.h"
 
 namespace device::media {
 namespace {
@@ -185,7 +186,7 @@ HRESULT FilterGraph::GetCurrentPosition(LONGLONG* current) {
         if (!current) return E_POINTER;
         uint64_t frames = 0;
         for (auto& chain : chains_) frames = std::max(frames, chain->consumedFrames());
-        *current = referenceTime(frames);
+        *current = referenceTime(replay::position(frames));
         return S_OK;
       },
       api::noArgs);
@@ -246,7 +247,10 @@ HRESULT FilterGraph::changeState(State state) {
 }
 
 void FilterGraph::setState(State state) {
-  if (state == State::Running && state_ != State::Running) completeQueued_ = false;
+  if (state == State::Running && state_ != State::Running) {
+    completeQueued_ = false;
+    audio::Mixer::instance().watchForSound();
+  }
   state_ = state;
   updateStreams();
 }
@@ -264,8 +268,16 @@ void FilterGraph::updateStreams() {
 void FilterGraph::checkComplete() {
   if (state_ != State::Running || silenced_ || chains_.empty() || completeQueued_) return;
   if (!std::all_of(chains_.begin(), chains_.end(), [](auto& chain) { return chain->finished(); })) return;
+  if (replay::deviceEvent(replay::Item::Kind::Complete)) complete();
+}
+
+void FilterGraph::complete() {
   completeQueued_ = true;
   queueEvent({EC_COMPLETE, S_OK, 0});
+}
+
+void completeHeardGraph() {
+  if (gHeard) gHeard->complete();
 }
 
 void FilterGraph::queueEvent(Event event) {

@@ -15,6 +15,10 @@ namespace device::media {
 
 class FilterGraph;
 
+// A replay's recorded end of the music: the graph that is heard queues
+// EC_COMPLETE as if its streams had just played out.
+void completeHeardGraph();
+
 // Each interface is its own part so that the trace can tell which one a
 // program called AddRef, Release or QueryInterface on.
 template <typename Interface>
@@ -79,6 +83,8 @@ class FilterGraph final : public GraphPart<IGraphBuilder>,
   void silence();
   void updateStreams();
   void checkComplete();
+  void complete();
+  friend void completeHeardGraph();
   void queueEvent(Event event);
 
   ULONG references_ = 1;

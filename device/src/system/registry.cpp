@@ -50,7 +50,7 @@ std::vector<std::string> fields(const std::string& line) {
 std::vector<Entry> load() {
   std::vector<Entry> entries;
   std::string text;
-  if (!device::system::readWholeFile(device::system::stateFilePath(kFileName), text)) return entries;
+  if (!device::system::readState(kFileName, text)) return entries;
   std::istringstream lines(text);
   for (std::string line; std::getline(lines, line);) {
     if (line.empty() || line[0] == '#') continue;
@@ -71,7 +71,7 @@ bool save(const std::vector<Entry>& entries) {
     std::snprintf(data, sizeof data, "0x%08X", unsigned(e.data));
     text += e.root + "\t" + e.key + "\t" + e.name + "\t" + data + "\n";
   }
-  return device::system::writeStateFile(device::system::stateFilePath(kFileName), text);
+  return device::system::writeState(kFileName, text);
 }
 
 Entry* find(std::vector<Entry>& entries, const Entry& wanted) {

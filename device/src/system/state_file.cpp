@@ -12,6 +12,29 @@
 #include "core/screen.h"
 
 namespace device::system {
+namespace {
+
+std::map<std::string, std::string>* gOverlay = nullptr;
+
+}  // namespace
+
+bool readState(const std::string& name, std::string& text) {
+  if (!gOverlay) return readWholeFile(stateFilePath(name), text);
+  auto it = gOverlay->find(name);
+  if (it == gOverlay->end()) return false;
+  text = it->second;
+  return true;
+}
+
+bool writeState(const std::string& name, const std::string& text) {
+  if (!gOverlay) return writeStateFile(stateFilePath(name), text);
+  (*gOverlay)[name] = text;
+  return true;
+}
+
+void setStateOverlay(std::map<std::string, std::string>* files) {
+  gOverlay = files;
+}
 
 std::string stateFilePath(const std::string& name) {
   return home() + "/" + name;

@@ -14,6 +14,7 @@
 #include "core/clock.h"
 #include "core/device_state.h"
 #include "core/input.h"
+#include "core/replay.h"
 #include "core/screen.h"
 #include "window/single_instance.h"
 #include "window/window_table.h"
@@ -97,14 +98,19 @@ void deliver(const InputEvent& e) {
 
 // Brings the queue up to date: clock, window system, other processes, input.
 void pump() {
-  clock::update();
+  replay::step(replay::Step::Poll);
   backend().pollEvents();
   instances::poll();
   QueueState& q = state();
-  while (!q.input.empty()) {
+  // A replay hands its recorded input over at every poll, with or without
+  // new input from the window.
+  bool replaying = replay::replaying();
+  while (!q.input.empty() || replaying) {
     std::vector<InputEvent> events;
     events.swap(q.input);
+    replay::deliverInput(events);
     for (const InputEvent& e : events) deliver(e);
+    replaying = false;
   }
 }
 
@@ -141,13 +147,14 @@ void idle() {
   bool idle = presents == q.presentsAtLastEmptyPoll;
   q.presentsAtLastEmptyPoll = presents;
   if (!idle) return;
-  if (clock::isVirtual()) {
-    clock::idle();
+  if (clock::isVirtual() || replay::replaying()) {
+    replay::step(replay::Step::Idle);
     return;
   }
   int64_t next = clock::untilNextScheduled();
   uint32_t wait = next >= 0 && next < kIdleWaitMs ? static_cast<uint32_t>(next) : kIdleWaitMs;
   if (wait > 0) backend().waitEvents(wait);
+  replay::step(replay::Step::Idle);
 }
 
 std::string messageText(const MSG& m) {

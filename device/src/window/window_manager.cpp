@@ -12,6 +12,7 @@
 #include "core/api_call.h"
 #include "core/device_state.h"
 #include "core/screen.h"
+#include "gdi/gdi_objects.h"
 #include "window/single_instance.h"
 #include "window/window_table.h"
 
@@ -370,7 +371,7 @@ ATOM RegisterClassW(const WNDCLASSW* windowClass) {
         if (!windowClass) return std::string("NULL");
         return args("style=" + hex(windowClass->style), quoted(windowClass->lpszClassName),
                     "hIcon=" + device::windows::iconText(windowClass->hIcon),
-                    "hbrBackground=" + handleText(windowClass->hbrBackground));
+                    "hbrBackground=" + device::gdi::traceName(windowClass->hbrBackground));
       });
 }
 

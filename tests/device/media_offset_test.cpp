@@ -1,0 +1,106 @@
+// The audio offset on the silent output paced by the device clock: the
+// music's first sound reaches the output that much later, or earlier, after
+// the graph's Run, and the end of the music moves with it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <device/device.h>
+#include <device/testing.h>
+
+#include "audio/mixer.h"
+
+namespace {
+
+constexpr int kRate = 44100;
+
+// A 16-bit stereo WAV: `silentMs` of silence, then `toneMs` of a tone.
+std::string writeWav(const std::string& name, int silentMs, int toneMs) {
+  std::vector<int16_t> samples;
+  for (int i = 0; i < kRate * (silentMs + toneMs) / 1000; ++i) {
+    bool tone = i >= kRate * silentMs / 1000;
+    auto value = int16_t(tone ? 8000 * std::sin(i * 2 * M_PI * 440 / kRate) + (i % 2 ? 1 : -1) * 100 : 0);
+    samples.insert(samples.end(), {value, value});
+  }
+  std::string path = (std::filesystem::path(testing::TempDir()) / name).string();
+  std::ofstream out(path, std::ios::binary);
+  auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+  auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+  uint32_t bytes = uint32_t(samples.size() * 2);
+  out.write("RIFF", 4), u32(36 + bytes), out.write("WAVEfmt ", 8), u32(16), u16(1), u16(2), u32(kRate),
+      u32(kRate * 4), u16(4), u16(16), out.write("data", 4), u32(bytes);
+  out.write(reinterpret_cast<const char*>(samples.data()), bytes);
+  return path;
+}
+
+struct Played {
+  double firstSoundMs = -1;  // after Run
+  uint32_t completeAtMs = 0;
+};
+
+Played play(const std::string& file, int32_t offsetMs) {
+  device::Options options = device::testing::Session::headlessOptions();
+  options.audioOffsetMs = offsetMs;
+  device::testing::Session session(options);
+  CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  IGraphBuilder* graph = nullptr;
+  IMediaControl* control = nullptr;
+  IMediaEventEx* events = nullptr;
+  EXPECT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC, IID_IGraphBuilder,
+                             reinterpret_cast<void**>(&graph)),
+            S_OK);
+  graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control));
+  graph->QueryInterface(IID_IMediaEventEx, reinterpret_cast<void**>(&events));
+  std::wstring name(file.begin(), file.end());
+  EXPECT_EQ(graph->RenderFile(name.c_str(), nullptr), S_OK);
+  device::testing::advance(100);
+  uint32_t runAt = device::testing::now();
+  EXPECT_EQ(control->Run(), S_OK);
+  Played played;
+  auto& mixer = device::audio::Mixer::instance();
+  for (int ms = 0; ms < 3000 && played.completeAtMs == 0; ms += 4) {
+    device::testing::advance(4);
+    if (played.firstSoundMs < 0 && mixer.firstSound().heard)
+      played.firstSoundMs = double(mixer.firstSound().frames) * 1000 / kRate;
+    LONG code = 0;
+    LONG_PTR a = 0, b = 0;
+    if (events->GetEvent(&code, &a, &b, 0) == S_OK && code == EC_COMPLETE)
+      played.completeAtMs = device::testing::now() - runAt;
+  }
+  events->Release();
+  control->Release();
+  graph->Release();
+  CoUninitialize();
+  return played;
+}
+
+TEST(AudioOffset, MovesTheFirstSoundAndTheEndAgainstTheClock) {
+  std::string file = writeWav("offset.wav", 300, 200);
+  Played plain = play(file, 0);
+  ASSERT_GE(plain.firstSoundMs, 0);
+  EXPECT_NEAR(plain.firstSoundMs, 300, 1);
+  struct Case {
+    int32_t offsetMs;
+  };
+  for (Case c : {Case{120}, Case{-120}, Case{-250}, Case{1000}}) {
+    SCOPED_TRACE(c.offsetMs);
+    Played shifted = play(file, c.offsetMs);
+    EXPECT_NEAR(shifted.firstSoundMs - plain.firstSoundMs, c.offsetMs, 0.1);
+    EXPECT_NEAR(double(shifted.completeAtMs) - plain.completeAtMs, c.offsetMs, 8);
+  }
+}
+
+TEST(AudioOffset, AnOffsetPastTheEndEndsTheMusicAtOnce) {
+  std::string file = writeWav("short.wav", 0, 100);
+  Played shifted = play(file, -500);
+  EXPECT_LT(shifted.firstSoundMs, 0) << "nothing is heard";
+  EXPECT_GT(shifted.completeAtMs, 0u);
+  EXPECT_LE(shifted.completeAtMs, 8u);
+}
+
+}  // namespace

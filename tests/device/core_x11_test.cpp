@@ -1,16 +1,27 @@
 // The SDL backend in a real X server: Xvfb shows the probe program's window,
 // xdotool clicks into it, and the program must see the touch at the device
 // pixel under the click, in a window titled "Beatwick"; a message box is a
-// real modal box that waits for its button.
+// real modal box that waits for its button: SDL's where the server can show
+// it, else the one the device draws in its own window.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <thread>
+#include <utility>
 
+#include "e2e/window_capture.h"
 #include "e2e/window_xserver.h"
 
 namespace {
+
+// The device-drawn box's caption bar and button face.
+constexpr xtest::Rgb kCaptionBar{31, 78, 168};
+constexpr xtest::Rgb kButtonFace{232, 232, 232};
 
 TEST(RealWindow, AClickReachesTheProgramAtTheDevicePixelUnderIt) {
   if (!xtest::XServer::available()) GTEST_SKIP() << "Xvfb, xdotool or xwd missing";
@@ -42,33 +53,182 @@ TEST(RealWindow, AClickReachesTheProgramAtTheDevicePixelUnderIt) {
   std::filesystem::remove_all(folder);
 }
 
+// The probe showing only its message box ("Error") in `x`, with the device
+// told which kind of box to show ("sdl", "drawn", or either when empty).
+class BoxProbe {
+ public:
+  BoxProbe(const xtest::XServer& x, const std::string& kind, std::vector<std::string> deviceOptions = {})
+      : x_(x), program_(command(home_.path, std::move(deviceOptions)), environment(x, kind)) {}
+
+  coretest::Child& program() { return program_; }
+
+  // The box's window, or empty when none appeared within 10 s or the probe
+  // ended first.
+  std::string findBox() {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+      // xdotool cannot match a UTF-8 WM_NAME; xwininfo can.
+      std::string found = x_.run({"/usr/bin/xwininfo", "-name", "Error"});
+      size_t id = found.find("Window id: ");
+      if (id != std::string::npos) return found.substr(id + 11, found.find(' ', id + 11) - id - 11);
+      if (program_.output().find("box ") != std::string::npos) return {};
+      program_.readMore(50);
+    }
+    return {};
+  }
+
+  // The box answered OK and the probe ended.
+  void expectOkAfter(const std::string& what) {
+    EXPECT_TRUE(program_.waitForLine("box 1 0 0")) << what << ": " << program_.output();
+    EXPECT_EQ(program_.wait(), 0);
+  }
+
+  bool printed() const { return program_.output().find("Error: Cannot open") != std::string::npos; }
+
+ private:
+  struct Home {
+    Home() { mkdtemp(path.data()); }
+    ~Home() { std::filesystem::remove_all(path); }
+    std::string path = "/tmp/beatwick-core-XXXXXX";
+  };
+
+  static std::vector<std::string> command(const std::string& home, std::vector<std::string> options) {
+    std::vector<std::string> argv{coretest::probe(), "--device-home", home};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.insert(argv.end(), {"--", "messagebox"});
+    return argv;
+  }
+  static std::vector<std::string> environment(const xtest::XServer& x, const std::string& kind) {
+    std::vector<std::string> env{"DISPLAY=" + x.display(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
+                                 "ASAN_OPTIONS=detect_leaks=0"};
+    if (!kind.empty()) env.push_back("BEATWICK_MESSAGE_BOX=" + kind);
+    return env;
+  }
+
+  const xtest::XServer& x_;
+  Home home_;
+  coretest::Child program_;
+};
+
+// The device's own box drawn in `window`, read back: empty when its caption
+// bar did not show within 5 s.
+xtest::Picture drawnBox(const xtest::XServer& x, const std::string& window) {
+  char file[] = "/tmp/beatwick-box-XXXXXX";
+  int fd = mkstemp(file);
+  if (fd < 0) return {};
+  close(fd);
+  xtest::Picture picture;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (std::chrono::steady_clock::now() < deadline) {
+    x.run({"/usr/bin/xwd", "-silent", "-id", window, "-out", file});
+    picture = xtest::Picture::fromXwd(file);
+    xtest::Area all{0, 0, picture.width(), picture.height()};
+    if (!picture.empty() &&
+        xtest::countUnlike(picture, all, kCaptionBar, 8) < picture.width() * picture.height())
+      break;
+    picture = {};
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  std::filesystem::remove(file);
+  return picture;
+}
+
+// The smallest area holding the rows with at least 30 pixels of `colour`
+// (the text's anti-aliased edges have a few of any grey).
+xtest::Area areaOf(const xtest::Picture& picture, xtest::Rgb colour) {
+  int left = picture.width(), top = picture.height(), right = -1, bottom = -1;
+  for (int y = 0; y < picture.height(); ++y) {
+    int count = 0, first = picture.width(), last = -1;
+    for (int x = 0; x < picture.width(); ++x) {
+      if (!xtest::near(picture.at(x, y), colour, 2)) continue;
+      ++count;
+      first = std::min(first, x);
+      last = x;
+    }
+    if (count < 30) continue;
+    left = std::min(left, first);
+    right = std::max(right, last);
+    top = std::min(top, y);
+    bottom = y;
+  }
+  if (right < 0) return {};
+  return xtest::Area{left, top, right - left + 1, bottom - top + 1};
+}
+
 TEST(RealWindow, AMessageBoxWaitsForItsButtonAndReturnsOk) {
   if (!xtest::XServer::available()) GTEST_SKIP() << "Xvfb, xdotool or xwd missing";
   xtest::XServer x("800x900x24");
   ASSERT_TRUE(x.ready()) << "Xvfb did not start: " << x.log();
-
-  char folder[] = "/tmp/beatwick-core-XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
-  coretest::Child program({coretest::probe(), "--device-home", folder, "--", "messagebox"},
-                          {"DISPLAY=" + x.display(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
-                           "ASAN_OPTIONS=detect_leaks=0"});
-  std::string box;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (box.empty() && std::chrono::steady_clock::now() < deadline) {
-    // xdotool cannot match a UTF-8 WM_NAME; xwininfo can.
-    std::string found = x.run({"/usr/bin/xwininfo", "-name", "Error"});
-    size_t id = found.find("Window id: ");
-    if (id != std::string::npos) box = found.substr(id + 11, found.find(' ', id + 11) - id - 11);
-    if (box.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  ASSERT_FALSE(box.empty()) << "no box appeared: " << program.output();
-  EXPECT_FALSE(program.waitForLine("box 1 0 0", 300)) << "the box waits for its button";
-  EXPECT_EQ(program.output().find("Error: "), std::string::npos) << "shown, not printed";
+  BoxProbe probe(x, "");
+  std::string box = probe.findBox();
+  ASSERT_FALSE(box.empty()) << "no box appeared: " << probe.program().output();
+  EXPECT_FALSE(probe.program().waitForLine("box 1 0 0", 300)) << "the box waits for its button";
+  EXPECT_FALSE(probe.printed()) << "shown, not printed";
 
   x.run({"/usr/bin/xdotool", "key", "--window", box, "Return"});
-  EXPECT_TRUE(program.waitForLine("box 1 0 0")) << program.output();
-  EXPECT_EQ(program.wait(), 0);
-  std::filesystem::remove_all(folder);
+  probe.expectOkAfter("Enter");
+}
+
+TEST(RealWindow, TheDesktopsOwnBoxIsShownWhereItCan) {
+  if (!xtest::XServer::available()) GTEST_SKIP() << "Xvfb, xdotool or xwd missing";
+  xtest::XServer x("800x900x24");
+  ASSERT_TRUE(x.ready()) << "Xvfb did not start: " << x.log();
+  BoxProbe probe(x, "sdl");
+  std::string box = probe.findBox();
+  if (box.empty() && probe.printed())
+    GTEST_SKIP() << "SDL's box needs the X server's core fonts (xfonts-base)";
+  ASSERT_FALSE(box.empty()) << "no box appeared: " << probe.program().output();
+  EXPECT_TRUE(x.findWindow("window_probe", 0).empty()) << "SDL's box, not the device's window";
+  EXPECT_FALSE(probe.program().waitForLine("box 1 0 0", 300)) << "the box waits for its button";
+
+  x.run({"/usr/bin/xdotool", "key", "--window", box, "Return"});
+  probe.expectOkAfter("Enter");
+}
+
+TEST(RealWindow, WithoutCoreFontsTheDeviceDrawsTheBoxInItsOwnWindow) {
+  if (!xtest::XServer::available()) GTEST_SKIP() << "Xvfb, xdotool or xwd missing";
+  // Only the server's built-in fonts: SDL's box cannot be shown.
+  xtest::XServer x("800x900x24", {"-fp", "built-ins"});
+  ASSERT_TRUE(x.ready()) << "Xvfb did not start: " << x.log();
+  BoxProbe probe(x, "");
+  std::string box = probe.findBox();
+  ASSERT_FALSE(box.empty()) << "no box appeared: " << probe.program().output();
+  std::string device = x.findWindow("window_probe", 0);
+  ASSERT_FALSE(device.empty()) << "the device's window is not shown";
+  EXPECT_EQ(std::stoul(device, nullptr, 0), std::stoul(box, nullptr, 0)) << "drawn in the device's window";
+  EXPECT_FALSE(drawnBox(x, box).empty()) << "no caption bar drawn";
+  EXPECT_FALSE(probe.program().waitForLine("box 1 0 0", 300)) << "the box waits for its button";
+  EXPECT_FALSE(probe.printed()) << "shown, not printed";
+
+  x.run({"/usr/bin/xdotool", "key", "--window", box, "Return"});
+  probe.expectOkAfter("Enter");
+}
+
+TEST(RealWindow, TheDeviceDrawnBoxClosesOnATapOnOkAndNowhereElse) {
+  if (!xtest::XServer::available()) GTEST_SKIP() << "Xvfb, xdotool or xwd missing";
+  xtest::XServer x("800x900x24");
+  ASSERT_TRUE(x.ready()) << "Xvfb did not start: " << x.log();
+  BoxProbe probe(x, "drawn", {"--screen", "240x320", "--zoom", "2"});
+  std::string box = probe.findBox();
+  ASSERT_FALSE(box.empty()) << "no box appeared: " << probe.program().output();
+  xtest::Picture picture = drawnBox(x, box);
+  ASSERT_FALSE(picture.empty()) << "no caption bar drawn";
+  xtest::Area bar = areaOf(picture, kCaptionBar);
+  xtest::Area ok = areaOf(picture, kButtonFace);
+  ASSERT_GT(ok.w, 0) << "no OK button drawn";
+  EXPECT_GT(ok.y, bar.y + bar.h) << "the button sits below the caption";
+  EXPECT_GT(xtest::countUnlike(picture, ok, kButtonFace, 8), 0) << "the button has its label";
+
+  // On the screen above the box (below the 16-pixel LED strip), then on the
+  // caption: neither is OK.
+  for (auto [px, py] : {std::pair{ok.x + ok.w / 2, 20}, {bar.x + 4, bar.y + 4}}) {
+    x.run({"/usr/bin/xdotool", "mousemove", "--window", box, std::to_string(px), std::to_string(py), "click",
+           "1"});
+    EXPECT_FALSE(probe.program().waitForLine("box 1 0 0", 300)) << "closed by a tap at " << px << "," << py;
+  }
+  x.run({"/usr/bin/xdotool", "mousemove", "--window", box, std::to_string(ok.x + ok.w / 2),
+         std::to_string(ok.y + ok.h / 2), "click", "1"});
+  probe.expectOkAfter("a tap on OK");
 }
 
 }  // namespace

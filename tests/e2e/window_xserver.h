@@ -31,8 +31,9 @@ class XServer {
   // -displayfd 1: Xvfb picks a free display and prints its number once it
   // accepts clients. Its warnings share the pipe, so the number is the first
   // line made of digits alone.
-  explicit XServer(const std::string& screen = "1024x1024x24")
-      : server_({"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"}) {
+  // `more`: further arguments, such as a font path.
+  explicit XServer(const std::string& screen = "1024x1024x24", const std::vector<std::string>& more = {})
+      : server_(arguments(screen, more)) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (display_.empty() && std::chrono::steady_clock::now() < deadline) {
       server_.readMore(100);
@@ -71,6 +72,13 @@ class XServer {
   }
 
  private:
+  static std::vector<std::string> arguments(const std::string& screen, const std::vector<std::string>& more) {
+    std::vector<std::string> argv{"/usr/bin/Xvfb", "-displayfd", "1",  "-screen", "0",
+                                  screen,          "-nolisten",  "tcp"};
+    argv.insert(argv.end(), more.begin(), more.end());
+    return argv;
+  }
+
   static std::string displayIn(const std::string& output) {
     size_t start = 0;
     while (start < output.size()) {

@@ -1,17 +1,22 @@
 // The SDL2 backend: the device screen in a resizable, letterboxed window
 // titled by the program, mouse and single-finger touch as the stylus, the
 // key map, focus and close, presenting paced to the display's refresh,
-// message boxes, LED 1 in a strip above the screen, and the sound device.
+// message boxes (the desktop's, or drawn by the device where the desktop's
+// cannot be shown), LED 1 in a strip above the screen, and the sound device.
 #include <SDL.h>
 #include <SDL_image.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 #include <thread>
 
 #include "backend/backend.h"
 #include "backend/sdl/frame_pacer.h"
 #include "backend/sdl/key_map.h"
 #include "backend/sdl/letterbox.h"
+#include "backend/sdl/message_box_picture.h"
 #include "core/input.h"
 
 namespace device {
@@ -40,13 +45,19 @@ class SdlBackend final : public Backend {
  private:
   void handle(const SDL_Event& event);
   void pointer(InputEvent::Kind kind, double windowX, double windowY);
+  sdl::DevicePoint devicePoint(double windowX, double windowY);
   void draw();
+  bool drawnMessageBox(std::string_view caption, std::string_view text);
+  void waitForOk(const sdl::Box& button);
 
   Options options_;
   SDL_Window* window_ = nullptr;
   // The last presented frame in the window's pixel format, so that a window
   // uncovered or resized is redrawn without asking the program.
   SDL_Surface* frame_ = nullptr;
+  // While the device's own message box is up: the screen with the box, shown
+  // in the frame's place.
+  SDL_Surface* overlay_ = nullptr;
   sdl::FramePacer pacer_{sdl::refreshPeriod(0)};
   sdl::KeyMap keys_;
   bool ledOn_ = false;
@@ -119,11 +130,15 @@ void SdlBackend::close() {
   initialised_ = false;
 }
 
-void SdlBackend::pointer(InputEvent::Kind kind, double windowX, double windowY) {
+sdl::DevicePoint SdlBackend::devicePoint(double windowX, double windowY) {
   int w = 0, h = 0;
   SDL_GetWindowSize(window_, &w, &h);
   sdl::Layout l = sdl::layout(w, h, options_.screenWidth, options_.screenHeight);
-  sdl::DevicePoint p = sdl::toDevice(l, windowX, windowY, options_.screenWidth, options_.screenHeight);
+  return sdl::toDevice(l, windowX, windowY, options_.screenWidth, options_.screenHeight);
+}
+
+void SdlBackend::pointer(InputEvent::Kind kind, double windowX, double windowY) {
+  sdl::DevicePoint p = devicePoint(windowX, windowY);
   pushInput(InputEvent{kind, p.x, p.y, 0});
 }
 
@@ -199,17 +214,18 @@ void SdlBackend::wake() {
 }
 
 void SdlBackend::draw() {
-  if (!frame_ || !shown_) return;
+  SDL_Surface* shown = overlay_ ? overlay_ : frame_;
+  if (!shown || !shown_) return;
   // Fetched each time: a resized window has a new surface.
   SDL_Surface* target = SDL_GetWindowSurface(window_);
   if (!target) return;
   sdl::Layout l = sdl::layout(target->w, target->h, options_.screenWidth, options_.screenHeight);
   SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
   SDL_Rect screen{l.screen.x, l.screen.y, l.screen.w, l.screen.h};
-  if (l.screen.w == frame_->w && l.screen.h == frame_->h) {
-    SDL_BlitSurface(frame_, nullptr, target, &screen);
+  if (l.screen.w == shown->w && l.screen.h == shown->h) {
+    SDL_BlitSurface(shown, nullptr, target, &screen);
   } else {
-    SDL_BlitScaled(frame_, nullptr, target, &screen);
+    SDL_BlitScaled(shown, nullptr, target, &screen);
   }
   SDL_Rect led{l.led.x, l.led.y, l.led.w, l.led.h};
   Uint32 light = ledOn_ ? SDL_MapRGB(target->format, 40, 255, 60) : SDL_MapRGB(target->format, 40, 48, 40);
@@ -230,11 +246,104 @@ void SdlBackend::present(const PixelView& screen) {
   if (options_.vsync) std::this_thread::sleep_until(pacer_.showAt(sdl::PaceClock::now()));
 }
 
+// SDL's drivers without a display show nothing and deliver no input: a box
+// there would wait for ever.
+bool onADisplay() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver && std::strcmp(driver, "dummy") != 0 && std::strcmp(driver, "offscreen") != 0;
+}
+
+// BEATWICK_MESSAGE_BOX=sdl or =drawn keeps to one kind of box, for the tests
+// of each; otherwise the desktop's box, and the device's own where that
+// cannot be shown (SDL's X11 box needs the server's core fonts).
 bool SdlBackend::messageBox(std::string_view caption, std::string_view text) {
-  std::string c(caption), t(text);
-  // A hidden window cannot own a box.
-  SDL_Window* owner = shown_ ? window_ : nullptr;
-  return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, c.c_str(), t.c_str(), owner) == 0;
+  const char* only = std::getenv("BEATWICK_MESSAGE_BOX");
+  const bool drawnOnly = only && std::strcmp(only, "drawn") == 0;
+  const bool sdlOnly = only && std::strcmp(only, "sdl") == 0;
+  if (!drawnOnly) {
+    std::string c(caption), t(text);
+    // A hidden window cannot own a box.
+    SDL_Window* owner = shown_ ? window_ : nullptr;
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, c.c_str(), t.c_str(), owner) == 0) return true;
+  }
+  return !sdlOnly && drawnMessageBox(caption, text);
+}
+
+// Over the device screen in the device's window, shown for the box if the
+// program has not shown it yet (then titled by the box's caption).
+bool SdlBackend::drawnMessageBox(std::string_view caption, std::string_view text) {
+  if (!window_ || !frame_ || !onADisplay()) return false;
+  sdl::MessageBoxLayout layout;
+  overlay_ = sdl::messageBoxPicture(frame_, caption, text, layout);
+  if (!overlay_) return false;
+  const bool wasShown = shown_;
+  const std::string title = SDL_GetWindowTitle(window_);
+  if (!wasShown) {
+    setTitle(caption);
+    showWindow(true);
+  }
+  draw();
+  SDL_RaiseWindow(window_);
+  waitForOk(layout.button);
+  SDL_FreeSurface(overlay_);
+  overlay_ = nullptr;
+  if (!wasShown) {
+    showWindow(false);
+    setTitle(title);
+  }
+  draw();
+  return true;
+}
+
+// Until a tap that starts and ends on OK, or Enter. A close request ends the
+// box too and stays queued for the program.
+void SdlBackend::waitForOk(const sdl::Box& button) {
+  auto onButton = [&](double windowX, double windowY) {
+    sdl::DevicePoint p = devicePoint(windowX, windowY);
+    return sdl::contains(button, p.x, p.y);
+  };
+  int w = 0, h = 0;
+  bool pressed = false;
+  for (;;) {
+    SDL_Event e;
+    if (!SDL_WaitEventTimeout(&e, 250)) continue;
+    switch (e.type) {
+      case SDL_MOUSEBUTTONDOWN:
+        if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
+          pressed = onButton(e.button.x, e.button.y);
+        break;
+      case SDL_MOUSEBUTTONUP:
+        if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID && pressed &&
+            onButton(e.button.x, e.button.y))
+          return;
+        pressed = false;
+        break;
+      case SDL_FINGERDOWN:
+      case SDL_FINGERUP:
+        SDL_GetWindowSize(window_, &w, &h);
+        if (e.type == SDL_FINGERDOWN) {
+          pressed = onButton(e.tfinger.x * w, e.tfinger.y * h);
+        } else if (pressed && onButton(e.tfinger.x * w, e.tfinger.y * h)) {
+          return;
+        }
+        break;
+      case SDL_KEYDOWN:
+        if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) return;
+        break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+          pushInput(InputEvent{InputEvent::Kind::Close});
+          return;
+        }
+        handle(e);  // focus, redraws
+        break;
+      case SDL_QUIT:
+        pushInput(InputEvent{InputEvent::Kind::Close});
+        return;
+      default:
+        break;  // the program's input waits for the box to go
+    }
+  }
 }
 
 void SdlBackend::setTitle(std::string_view title) {

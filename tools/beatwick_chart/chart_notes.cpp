@@ -85,3 +85,7 @@ std::string quotedLetter(unsigned char letter) {
   }
   return text;
 }
+
+std::string countOf(int64_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}

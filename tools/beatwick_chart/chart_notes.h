@@ -39,5 +39,8 @@ std::vector<ChartNote> notesOf(const ChartReadResult& chart);
 // open or a read that failed.
 int readChartFile(const char* path, ChartReadResult& chart);
 
+// "1 note", "3 notes".
+std::string countOf(int64_t count, const char* one, const char* many);
+
 // A byte as a chart letter in diagnostics: 'L', or '\x0d' when unprintable.
 std::string quotedLetter(unsigned char letter);

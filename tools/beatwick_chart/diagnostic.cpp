@@ -1,14 +1,12 @@
 // Printing diagnostics as text for people and as JSON lines for editors.
 #include "diagnostic.h"
 
+#include "chart_notes.h"
+
 namespace {
 
 const char* severityName(Severity severity) {
   return severity == Severity::Error ? "error" : "warning";
-}
-
-std::string plural(int count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
 }  // namespace
@@ -48,6 +46,6 @@ void printSummary(std::FILE* out, int files, int errors, int warnings, bool json
                  warnings);
     return;
   }
-  std::fprintf(out, "%s checked: %s, %s\n", plural(files, "chart", "charts").c_str(),
-               plural(errors, "error", "errors").c_str(), plural(warnings, "warning", "warnings").c_str());
+  std::fprintf(out, "%s checked: %s, %s\n", countOf(files, "chart", "charts").c_str(),
+               countOf(errors, "error", "errors").c_str(), countOf(warnings, "warning", "warnings").c_str());
 }

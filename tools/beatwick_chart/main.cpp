@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "check.h"
+#include "subcommands.h"
 
 namespace {
 
@@ -11,6 +12,11 @@ void usage(std::FILE* to) {
   std::fprintf(to,
                "usage: beatwick-chart COMMAND [ARGS]\n"
                "  check [--json] FILE...    report what the game refuses or reads unlike the author meant\n"
+               "  info FILE [--music MUSIC] note counts, length, densest 10 s, tempo\n"
+               "  make MUSIC [--out DIR] [--level easy|normal|hard] [--seed N] [--force]\n"
+               "                            write DIR/track1.txt and DIR/track1.aac from a song\n"
+               "  draw FILE [--music MUSIC] --out FILE.png\n"
+               "                            a picture of the chart over time\n"
                "See beatwick-chart(1) and docs/charts.md.\n");
 }
 
@@ -30,7 +36,7 @@ int main(int argc, char** argv) {
     const char* name;
     int (*run)(int, char**);
   };
-  const Entry commands[] = {{"check", runCheck}};
+  const Entry commands[] = {{"check", runCheck}, {"info", runInfo}, {"make", runMake}, {"draw", runDraw}};
   for (const Entry& entry : commands) {
     if (std::strcmp(command, entry.name) == 0) return entry.run(argc - 2, argv + 2);
   }

@@ -1,0 +1,4 @@
+#include "subcommands.h"
+int runDraw(int, char**) {
+  return 2;
+}

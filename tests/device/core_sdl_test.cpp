@@ -23,21 +23,31 @@ TEST(Letterbox, WindowPointsMapToClampedDevicePixels) {
     int windowW, windowH;  // window size
     double x, y;           // window point
     int deviceX, deviceY;
+    bool inside;
   };
   const Case cases[] = {
-      {480, 800 + kLedStrip, 0, kLedStrip, 0, 0},  // zoom 1: top-left
-      {480, 800 + kLedStrip, 479.5, 799 + kLedStrip, 479, 799},
-      {240, 400 + kLedStrip, 120, 200 + kLedStrip, 240, 400},         // zoom 0.5
-      {480, 800 + kLedStrip, 100, 0, 100, 0},                         // in the LED strip: clamped to the top
-      {480, 800 + kLedStrip, -30, 5000, 0, 799},                      // outside the window (captured drag)
-      {1280, 800 + kLedStrip, 400 + 240, 400 + kLedStrip, 240, 400},  // wide window: bars left and right
-      {480, 1600 + kLedStrip, 240, kLedStrip + 400 + 400, 240, 400},  // tall window: bars above and below
+      {480, 800 + kLedStrip, 0, kLedStrip, 0, 0, true},  // zoom 1: top-left
+      {480, 800 + kLedStrip, 479.5, 799 + kLedStrip, 479, 799, true},
+      {240, 400 + kLedStrip, 120, 200 + kLedStrip, 240, 400, true},  // zoom 0.5
+      {480, 800 + kLedStrip, 100, 0, 100, 0, false},                 // in the LED strip
+      {480, 800 + kLedStrip, 100, kLedStrip - 0.5, 100, 0, false},   // just above the screen
+      {480, 800 + kLedStrip, -30, 5000, 0, 799, false},              // outside the window (captured drag)
+      {1280, 800 + kLedStrip, 400 + 240, 400 + kLedStrip, 240, 400,
+       true},                                                         // wide window: bars left and right
+      {1280, 800 + kLedStrip, 1279, kLedStrip + 10, 479, 10, false},  // in the right bar
+      {1280, 800 + kLedStrip, 399.9, kLedStrip + 10, 0, 10, false},   // in the left bar
+      {480, 1600 + kLedStrip, 240, kLedStrip + 400 + 400, 240, 400,
+       true},  // tall window: bars above and below
+      {480, 1600 + kLedStrip, 240, kLedStrip + 1600 - 1, 240, 799, false},  // in the bottom bar
   };
   for (const Case& c : cases) {
     device::sdl::Layout l = device::sdl::layout(c.windowW, c.windowH, 480, 800);
     device::sdl::DevicePoint p = device::sdl::toDevice(l, c.x, c.y, 480, 800);
-    EXPECT_EQ(p.x, c.deviceX) << c.windowW << "x" << c.windowH << " at " << c.x << "," << c.y;
-    EXPECT_EQ(p.y, c.deviceY) << c.windowW << "x" << c.windowH << " at " << c.x << "," << c.y;
+    SCOPED_TRACE(std::to_string(c.windowW) + "x" + std::to_string(c.windowH) + " at " + std::to_string(c.x) +
+                 "," + std::to_string(c.y));
+    EXPECT_EQ(p.x, c.deviceX);
+    EXPECT_EQ(p.y, c.deviceY);
+    EXPECT_EQ(p.inside, c.inside);
   }
 }
 
@@ -262,6 +272,43 @@ TEST_F(SdlWindow, TouchMouseKeysFocusAndCloseBecomeTheWindowsMessages) {
       EXPECT_EQ(seen[i].lParam, expected[i].lParam) << "message " << i;
     }
   }
+}
+
+TEST_F(SdlWindow, APressOutsideTheScreenIsNoTouchAndADragLeavingItEndsAtTheEdge) {
+  startSdl();
+  createWindow();
+  loop(5);
+  SDL_Window* window = sdlWindow();
+  ASSERT_NE(window, nullptr);
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window, &w, &h);
+  received.clear();
+
+  // On the LED strip: no touch, nor its drag and release.
+  push(mouse(SDL_MOUSEBUTTONDOWN, 100, -8));
+  push(mouse(SDL_MOUSEMOTION, 100, 50));
+  push(mouse(SDL_MOUSEBUTTONUP, 100, 50));
+  push(finger(SDL_FINGERDOWN, 1, 50, -10, w, h));
+  push(finger(SDL_FINGERMOTION, 1, 50, 40, w, h));
+  push(finger(SDL_FINGERUP, 1, 50, 40, w, h));
+  // From the screen out past its right and bottom edges: the last point clamped.
+  push(mouse(SDL_MOUSEBUTTONDOWN, 200, 300));
+  push(mouse(SDL_MOUSEMOTION, 300, 400));
+  push(mouse(SDL_MOUSEBUTTONUP, 310, 410));
+  push(finger(SDL_FINGERDOWN, 2, 10, 10, w, h));
+  push(finger(SDL_FINGERUP, 2, 10, -10, w, h));
+  EXPECT_EQ(loop(5), -1);
+
+  std::vector<std::pair<UINT, LPARAM>> seen;
+  for (const coretest::Received& r : received)
+    if (r.message == WM_LBUTTONDOWN || r.message == WM_MOUSEMOVE || r.message == WM_LBUTTONUP)
+      seen.emplace_back(r.message, r.lParam);
+  const std::vector<std::pair<UINT, LPARAM>> expected = {
+      {WM_LBUTTONDOWN, MAKELPARAM(200, 300)}, {WM_MOUSEMOVE, MAKELPARAM(239, 319)},
+      {WM_LBUTTONUP, MAKELPARAM(239, 319)},   {WM_LBUTTONDOWN, MAKELPARAM(10, 10)},
+      {WM_LBUTTONUP, MAKELPARAM(10, 0)},
+  };
+  EXPECT_EQ(seen, expected);
 }
 
 TEST_F(SdlWindow, LedOneLightsInTheStripAboveTheScreen) {

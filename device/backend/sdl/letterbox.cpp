@@ -28,7 +28,8 @@ DevicePoint toDevice(const Layout& l, double windowX, double windowY, int screen
     if (!(v >= 0)) return 0;  // also NaN
     return static_cast<int>(std::min(std::floor(v), static_cast<double>(size - 1)));
   };
-  return DevicePoint{clampTo(fx, screenWidth), clampTo(fy, screenHeight)};
+  bool inside = fx >= 0 && fy >= 0 && fx < screenWidth && fy < screenHeight;
+  return DevicePoint{clampTo(fx, screenWidth), clampTo(fy, screenHeight), inside};
 }
 
 Box windowSize(double zoom, int screenWidth, int screenHeight, int desktopWidth, int desktopHeight) {

@@ -25,8 +25,11 @@ Layout layout(int windowWidth, int windowHeight, int screenWidth, int screenHeig
 struct DevicePoint {
   int x = 0;
   int y = 0;
+  bool inside = false;  // the point was on the screen, not clamped to it
 };
-// A window point in device screen pixels, clamped to the screen.
+// A window point in device screen pixels, clamped to the screen. A press
+// that is not `inside` is no touch at all (LED strip, bars, border); a drag
+// that leaves the screen keeps the clamped point.
 DevicePoint toDevice(const Layout& layout, double windowX, double windowY, int screenWidth, int screenHeight);
 
 // The window's size for a zoom; zoom 0 fits the desktop's usable area, at most 1.

@@ -44,7 +44,8 @@ class SdlBackend final : public Backend {
 
  private:
   void handle(const SDL_Event& event);
-  void pointer(InputEvent::Kind kind, double windowX, double windowY);
+  // False, and nothing sent, for a press outside the device screen.
+  bool pointer(InputEvent::Kind kind, double windowX, double windowY);
   sdl::DevicePoint devicePoint(double windowX, double windowY);
   void draw();
   bool drawnMessageBox(std::string_view caption, std::string_view text);
@@ -137,9 +138,11 @@ sdl::DevicePoint SdlBackend::devicePoint(double windowX, double windowY) {
   return sdl::toDevice(l, windowX, windowY, options_.screenWidth, options_.screenHeight);
 }
 
-void SdlBackend::pointer(InputEvent::Kind kind, double windowX, double windowY) {
+bool SdlBackend::pointer(InputEvent::Kind kind, double windowX, double windowY) {
   sdl::DevicePoint p = devicePoint(windowX, windowY);
+  if (kind == InputEvent::Kind::Down && !p.inside) return false;
   pushInput(InputEvent{kind, p.x, p.y, 0});
+  return true;
 }
 
 void SdlBackend::handle(const SDL_Event& e) {
@@ -147,9 +150,9 @@ void SdlBackend::handle(const SDL_Event& e) {
   switch (e.type) {
     case SDL_MOUSEBUTTONDOWN:
       if (e.button.button != SDL_BUTTON_LEFT || e.button.which == SDL_TOUCH_MOUSEID || fingerDown_) break;
+      if (!pointer(InputEvent::Kind::Down, e.button.x, e.button.y)) break;
       buttonDown_ = true;
       SDL_CaptureMouse(SDL_TRUE);
-      pointer(InputEvent::Kind::Down, e.button.x, e.button.y);
       break;
     case SDL_MOUSEMOTION:
       // A stylus has no hover: moves count only while it touches.
@@ -164,10 +167,10 @@ void SdlBackend::handle(const SDL_Event& e) {
       break;
     case SDL_FINGERDOWN:
       if (fingerDown_ || buttonDown_) break;  // one finger: the first that touches
+      SDL_GetWindowSize(window_, &w, &h);
+      if (!pointer(InputEvent::Kind::Down, e.tfinger.x * w, e.tfinger.y * h)) break;
       fingerDown_ = true;
       finger_ = e.tfinger.fingerId;
-      SDL_GetWindowSize(window_, &w, &h);
-      pointer(InputEvent::Kind::Down, e.tfinger.x * w, e.tfinger.y * h);
       break;
     case SDL_FINGERMOTION:
     case SDL_FINGERUP:

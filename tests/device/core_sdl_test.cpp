@@ -13,6 +13,7 @@
 #include "backend/sdl/key_map.h"
 #include "backend/sdl/letterbox.h"
 #include "device/core_fixture.h"
+#include "device/core_process.h"
 
 namespace {
 
@@ -343,6 +344,33 @@ TEST_F(SdlWindow, LedOneLightsInTheStripAboveTheScreen) {
   EXPECT_LT(off.g, 100);
   ASSERT_EQ(setLed(1, 0), TRUE);
   EXPECT_EQ(ledColour().g, off.g);
+}
+
+TEST(NoDisplay, TheWindowedProgramEndsAtOnceNamingTheDisplayAndHeadless) {
+  char home[] = "/tmp/beatwick-core-XXXXXX";
+  ASSERT_NE(mkdtemp(home), nullptr);
+  struct Case {
+    std::vector<std::string> environment;  // a name alone removes it
+    std::string line;
+  };
+  const Case cases[] = {
+      {{"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
+       "cannot open the display: neither DISPLAY nor WAYLAND_DISPLAY is set (try --headless)"},
+      {{"DISPLAY=/nonexistent/x11:0", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
+       "cannot open the display DISPLAY=/nonexistent/x11:0: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.environment[0]);
+    auto started = std::chrono::steady_clock::now();
+    coretest::Child program({coretest::probe(), "--device-home", home}, c.environment);
+    EXPECT_EQ(program.wait(5000), 2);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    const std::string& out = program.output();
+    EXPECT_EQ(out.rfind(coretest::probe() + ": " + c.line, 0), 0u) << out;
+    EXPECT_TRUE(out.ends_with(" (try --headless)\n")) << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+  }
+  std::filesystem::remove_all(home);
 }
 
 class MessageBox : public coretest::DeviceTest {};

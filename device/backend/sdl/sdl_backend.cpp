@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "backend/backend.h"
@@ -72,6 +73,33 @@ class SdlBackend final : public Backend {
   bool shown_ = false;
 };
 
+std::string environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+// SDL falls back to its invisible drivers when no display answers, and its
+// Wayland client complains when there is none to try. Unless SDL_VIDEODRIVER
+// names a driver, only the drivers of the displays the environment names
+// are tried. False when it names none.
+bool chooseVideoDrivers() {
+  if (!environment("SDL_VIDEODRIVER").empty()) return true;
+  std::string drivers;
+  if (!environment("DISPLAY").empty()) drivers = "x11";
+  if (!environment("WAYLAND_DISPLAY").empty()) drivers += drivers.empty() ? "wayland" : ",wayland";
+  if (drivers.empty()) return false;
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+  return true;
+}
+
+std::string noDisplayText(const char* reason) {
+  std::string x11 = environment("DISPLAY"), wayland = environment("WAYLAND_DISPLAY");
+  if (x11.empty() && wayland.empty())
+    return "cannot open the display: neither DISPLAY nor WAYLAND_DISPLAY is set (try --headless)";
+  std::string named = !x11.empty() ? "DISPLAY=" + x11 : "WAYLAND_DISPLAY=" + wayland;
+  return "cannot open the display " + named + ": " + reason + " (try --headless)";
+}
+
 void audioCallback(void* user, Uint8* stream, int length) {
   static_cast<AudioSource*>(user)->render(reinterpret_cast<int16_t*>(stream), length / 4);
 }
@@ -87,8 +115,8 @@ bool SdlBackend::open(const Options& options, std::string& error) {
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    error = std::string("cannot open the display: ") + SDL_GetError() + " (try --headless)";
+  if (!chooseVideoDrivers() || SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    error = noDisplayText(SDL_GetError());
     SDL_Quit();
     return false;
   }

@@ -40,8 +40,9 @@ class Backend {
   virtual void close() = 0;
   // Turns waiting window-system events into device input. Never blocks.
   virtual void pollEvents() = 0;
-  // Idle: waits at most `ms` for a window-system event.
-  virtual void waitEvents(uint32_t ms) = 0;
+  // Idle: waits at most `ms` (without limit when negative) for a
+  // window-system event or a wake().
+  virtual void waitEvents(int64_t ms) = 0;
   // Shows the device screen.
   virtual void present(const PixelView& screen) = 0;
   // A modal message box. Returns false when it could not be shown (no

@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -30,7 +31,7 @@ class SdlBackend final : public Backend {
   bool open(const Options& options, std::string& error) override;
   void close() override;
   void pollEvents() override;
-  void waitEvents(uint32_t ms) override;
+  void waitEvents(int64_t ms) override;
   void wake() override;
   void present(const PixelView& screen) override;
   bool messageBox(std::string_view caption, std::string_view text) override;
@@ -233,8 +234,8 @@ void SdlBackend::pollEvents() {
   while (SDL_PollEvent(&e)) handle(e);
 }
 
-void SdlBackend::waitEvents(uint32_t ms) {
-  SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));
+void SdlBackend::waitEvents(int64_t ms) {
+  SDL_WaitEventTimeout(nullptr, ms < 0 ? -1 : static_cast<int>(std::min<int64_t>(ms, INT32_MAX)));
 }
 
 void SdlBackend::wake() {

@@ -122,6 +122,10 @@ bool silentOutput() {
   return output().silent;
 }
 
+bool playing() {
+  return Mixer::instance().anyActive();
+}
+
 int addTickHook(std::function<void()> hook) {
   Output& out = output();
   out.hooks.emplace_back(out.nextHook, std::move(hook));

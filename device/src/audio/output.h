@@ -12,6 +12,9 @@ namespace device::audio {
 void ensureOutput();
 // Whether the silent sink is the output.
 bool silentOutput();
+// A stream is playing: the end of a song is noticed on the program's thread,
+// so an idle program must still look now and then.
+bool playing();
 
 // Work for the program's thread whenever the clock moved and the output with
 // it (for instance noticing that a song has ended).

@@ -9,6 +9,7 @@
 
 #include <device/window.h>
 
+#include "audio/output.h"
 #include "backend/backend.h"
 #include "core/api_call.h"
 #include "core/clock.h"
@@ -22,8 +23,9 @@
 namespace device::windows {
 namespace {
 
-// How long an idle poll on the real clock may wait for the next event.
-constexpr uint32_t kIdleWaitMs = 4;
+// How long an idle poll on the real clock waits while a song plays, so that
+// its end is noticed; with nothing playing it waits for the next event.
+constexpr int64_t kPlayingWaitMs = 20;
 
 struct QueueState {
   std::mutex lock;  // guards `posted` and `live`
@@ -151,9 +153,10 @@ void idle() {
     replay::step(replay::Step::Idle);
     return;
   }
+  int64_t wait = audio::playing() ? kPlayingWaitMs : -1;
   int64_t next = clock::untilNextScheduled();
-  uint32_t wait = next >= 0 && next < kIdleWaitMs ? static_cast<uint32_t>(next) : kIdleWaitMs;
-  if (wait > 0) backend().waitEvents(wait);
+  if (next >= 0 && (wait < 0 || next < wait)) wait = next;
+  if (wait != 0) backend().waitEvents(wait);
   replay::step(replay::Step::Idle);
 }
 

@@ -4,16 +4,22 @@
 #include "window/single_instance.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <thread>
 
+#include "backend/backend.h"
 #include "core/api_call.h"
 #include "core/screen.h"
 #include "system/state_file.h"
@@ -32,11 +38,85 @@ struct Pending {
   std::string text;
 };
 
+// Watches the listening socket and the connections still being read, so that
+// an idle program sleeps until another process knocks: it wakes the backend
+// and waits until the program's thread has served what arrived.
+class Watcher {
+ public:
+  ~Watcher() { stop(); }
+  void start(int listenFd) {
+    stop();
+    if (pipe2(stopPipe_, O_CLOEXEC) != 0) return;
+    listenFd_ = listenFd;
+    ready_ = false;
+    acceptMore_ = true;
+    watched_.clear();
+    thread_ = std::thread([this] { run(); });
+  }
+  void stop() {
+    if (!thread_.joinable()) return;
+    {
+      std::lock_guard guard(lock_);
+      stopping_ = true;
+    }
+    [[maybe_unused]] ssize_t n = write(stopPipe_[1], "x", 1);
+    handedBack_.notify_all();
+    thread_.join();
+    close(stopPipe_[0]);
+    close(stopPipe_[1]);
+    stopping_ = false;
+  }
+  // Something is waiting to be served.
+  bool ready() const { return ready_.load(); }
+  // The program's thread served it; `pending` are the connections still open.
+  // With no room for more, new ones wait in the socket's backlog unwatched.
+  void handBack(const std::vector<Pending>& pending, bool roomForMore) {
+    {
+      std::lock_guard guard(lock_);
+      acceptMore_ = roomForMore;
+      watched_.clear();
+      for (const Pending& p : pending) watched_.push_back(p.fd);
+      ready_ = false;
+    }
+    handedBack_.notify_all();
+  }
+
+ private:
+  void run() {
+    std::unique_lock guard(lock_);
+    while (!stopping_) {
+      std::vector<pollfd> fds{{stopPipe_[0], POLLIN, 0}, {acceptMore_ ? listenFd_ : -1, POLLIN, 0}};
+      for (int fd : watched_) fds.push_back({fd, POLLIN, 0});
+      guard.unlock();
+      int n = ::poll(fds.data(), fds.size(), -1);
+      guard.lock();
+      if (stopping_) break;
+      if (n < 0) continue;  // EINTR
+      ready_ = true;
+      guard.unlock();
+      backend().wake();
+      guard.lock();
+      handedBack_.wait(guard, [this] { return stopping_ || !ready_; });
+    }
+  }
+
+  std::thread thread_;
+  std::mutex lock_;
+  std::condition_variable handedBack_;
+  std::vector<int> watched_;
+  std::atomic<bool> ready_{false};
+  bool stopping_ = false;
+  bool acceptMore_ = true;
+  int listenFd_ = -1;
+  int stopPipe_[2] = {-1, -1};
+};
+
 struct ServerState {
   int listenFd = -1;
   std::string socketPath;
   std::string listingPath;
   std::vector<Pending> pending;
+  Watcher watcher;
 };
 
 ServerState& state() {
@@ -101,6 +181,7 @@ int connectTo(const std::string& path) {
 }
 
 void stopServer(ServerState& s) {
+  s.watcher.stop();
   for (Pending& p : s.pending) close(p.fd);
   s.pending.clear();
   if (s.listenFd >= 0) close(s.listenFd);
@@ -128,6 +209,7 @@ bool startServer(ServerState& s) {
   s.listenFd = fd;
   s.socketPath = path;
   s.listingPath = listingPathOf(getpid());
+  s.watcher.start(fd);
   return true;
 }
 
@@ -203,7 +285,7 @@ void publish(const std::vector<Listed>& windows) {
 
 void poll() {
   ServerState& s = state();
-  if (s.listenFd < 0) return;
+  if (s.listenFd < 0 || !s.watcher.ready()) return;
   while (s.pending.size() < kMaxPending) {
     int fd = accept4(s.listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) break;
@@ -217,6 +299,7 @@ void poll() {
     close(s.pending[i].fd);
     s.pending.erase(s.pending.begin() + static_cast<long>(i));
   }
+  s.watcher.handBack(s.pending, s.pending.size() < kMaxPending);
 }
 
 std::optional<Remote> find(const wchar_t* className, const wchar_t* title) {

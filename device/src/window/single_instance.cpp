@@ -9,9 +9,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -40,15 +38,15 @@ struct Pending {
 
 // Watches the listening socket and the connections still being read, so that
 // an idle program sleeps until another process knocks: it wakes the backend
-// and waits until the program's thread has served what arrived.
+// once, then watches only for the program's thread to say it has served them.
 class Watcher {
  public:
   ~Watcher() { stop(); }
   void start(int listenFd) {
     stop();
-    if (pipe2(stopPipe_, O_CLOEXEC) != 0) return;
+    if (pipe2(control_, O_CLOEXEC | O_NONBLOCK) != 0) return;
     listenFd_ = listenFd;
-    ready_ = false;
+    ready_ = stopping_ = false;
     acceptMore_ = true;
     watched_.clear();
     thread_ = std::thread([this] { run(); });
@@ -59,56 +57,61 @@ class Watcher {
       std::lock_guard guard(lock_);
       stopping_ = true;
     }
-    [[maybe_unused]] ssize_t n = write(stopPipe_[1], "x", 1);
-    handedBack_.notify_all();
+    poke();
     thread_.join();
-    close(stopPipe_[0]);
-    close(stopPipe_[1]);
-    stopping_ = false;
+    close(control_[0]);
+    close(control_[1]);
   }
-  // Something is waiting to be served.
-  bool ready() const { return ready_.load(); }
-  // The program's thread served it; `pending` are the connections still open.
-  // With no room for more, new ones wait in the socket's backlog unwatched.
-  void handBack(const std::vector<Pending>& pending, bool roomForMore) {
-    {
-      std::lock_guard guard(lock_);
-      acceptMore_ = roomForMore;
-      watched_.clear();
-      for (const Pending& p : pending) watched_.push_back(p.fd);
-      ready_ = false;
-    }
-    handedBack_.notify_all();
+  // The program's thread served the socket; `pending` are the connections
+  // still being read. With no room for more, new ones wait in the backlog.
+  void watch(const std::vector<Pending>& pending, bool roomForMore) {
+    std::vector<int> fds;
+    for (const Pending& p : pending) fds.push_back(p.fd);
+    std::lock_guard guard(lock_);
+    bool changed = ready_ || fds != watched_ || roomForMore != acceptMore_;
+    watched_ = std::move(fds);
+    acceptMore_ = roomForMore;
+    ready_ = false;
+    if (changed) poke();
   }
 
  private:
+  void poke() { [[maybe_unused]] ssize_t n = write(control_[1], "x", 1); }
+
   void run() {
-    std::unique_lock guard(lock_);
-    while (!stopping_) {
-      std::vector<pollfd> fds{{stopPipe_[0], POLLIN, 0}, {acceptMore_ ? listenFd_ : -1, POLLIN, 0}};
-      for (int fd : watched_) fds.push_back({fd, POLLIN, 0});
-      guard.unlock();
-      int n = ::poll(fds.data(), fds.size(), -1);
-      guard.lock();
-      if (stopping_) break;
-      if (n < 0) continue;  // EINTR
-      ready_ = true;
-      guard.unlock();
+    for (;;) {
+      std::vector<pollfd> fds{{control_[0], POLLIN, 0}};
+      {
+        std::lock_guard guard(lock_);
+        if (stopping_) return;
+        if (!ready_) {
+          fds.push_back({acceptMore_ ? listenFd_ : -1, POLLIN, 0});
+          for (int fd : watched_) fds.push_back({fd, POLLIN, 0});
+        }
+      }
+      if (::poll(fds.data(), fds.size(), -1) < 0) continue;  // EINTR
+      char drained[64];
+      while (read(control_[0], drained, sizeof drained) > 0) {
+      }
+      bool knocked = false;
+      for (size_t i = 1; i < fds.size(); ++i) knocked = knocked || fds[i].revents != 0;
+      if (!knocked) continue;
+      {
+        std::lock_guard guard(lock_);
+        ready_ = true;
+      }
       backend().wake();
-      guard.lock();
-      handedBack_.wait(guard, [this] { return stopping_ || !ready_; });
     }
   }
 
   std::thread thread_;
-  std::mutex lock_;
-  std::condition_variable handedBack_;
+  std::mutex lock_;  // guards what follows
   std::vector<int> watched_;
-  std::atomic<bool> ready_{false};
+  bool ready_ = false;
   bool stopping_ = false;
   bool acceptMore_ = true;
   int listenFd_ = -1;
-  int stopPipe_[2] = {-1, -1};
+  int control_[2] = {-1, -1};
 };
 
 struct ServerState {
@@ -285,7 +288,7 @@ void publish(const std::vector<Listed>& windows) {
 
 void poll() {
   ServerState& s = state();
-  if (s.listenFd < 0 || !s.watcher.ready()) return;
+  if (s.listenFd < 0) return;
   while (s.pending.size() < kMaxPending) {
     int fd = accept4(s.listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) break;
@@ -299,7 +302,7 @@ void poll() {
     close(s.pending[i].fd);
     s.pending.erase(s.pending.begin() + static_cast<long>(i));
   }
-  s.watcher.handBack(s.pending, s.pending.size() < kMaxPending);
+  s.watcher.watch(s.pending, s.pending.size() < kMaxPending);
 }
 
 std::optional<Remote> find(const wchar_t* className, const wchar_t* title) {

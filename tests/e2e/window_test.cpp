@@ -94,10 +94,12 @@ class RealWindow : public ::testing::Test {
 
   // Starts the program in a window of this test's X server, its music
   // written to audio.raw by SDL's disk driver.
-  void startGame() {
+  void startGame(const std::vector<std::string>& options = {}) {
+    std::vector<std::string> argv{folder_.file("beatwick").string(), "--zoom", "1", "--device-home",
+                                  folder_.file("home").string()};
+    argv.insert(argv.end(), options.begin(), options.end());
     game_ = std::make_unique<coretest::Child>(
-        std::vector<std::string>{folder_.file("beatwick").string(), "--zoom", "1", "--device-home",
-                                 folder_.file("home").string()},
+        argv,
         std::vector<std::string>{"DISPLAY=" + x_->display(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=disk",
                                  "SDL_DISKAUDIOFILE=" + folder_.file("audio.raw").string(),
                                  // The X client libraries keep a few blocks to the end.
@@ -152,6 +154,19 @@ class RealWindow : public ::testing::Test {
              std::to_string(windowY), "click", "1"});
   }
   void key(const std::string& name) { x_->run({"/usr/bin/xdotool", "key", "--window", window_, name}); }
+
+  // Waits until the trace file holds more than `count` lines with `needle`;
+  // how many it holds then.
+  int waitForTrace(const fs::path& trace, const std::string& needle, int count, int timeoutMs = 10000) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+      std::string text = readFile(trace);
+      int found = 0;
+      for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++found;
+      if (found > count || std::chrono::steady_clock::now() > deadline) return found;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
 
   // The program ended by itself with status 0 and tore the game down.
   void expectCleanEnd() {
@@ -253,6 +268,124 @@ TEST_F(RealWindow, AnotherWindowTakingTheFocusPausesTheTrackUntilATap) {
   key("Escape");
   expectCleanEnd();
   other.terminate();
+}
+
+// Screenshots every half second of a run, in `folder`.
+std::vector<std::string> screenshotOptions(const fs::path& folder) {
+  fs::create_directories(folder);
+  std::vector<std::string> options;
+  for (int ms = 500; ms <= 40000; ms += 500)
+    options.insert(options.end(), {"--screenshot", std::to_string(ms) + ":" +
+                                                       (folder / (std::to_string(ms) + ".png")).string()});
+  return options;
+}
+
+TEST_F(RealWindow, ARecordedRunReplaysHeadlessToTheSameTraceLogAndPictures) {
+  if (!xtest::onPath("xmessage")) GTEST_SKIP() << "xmessage missing";
+  // Left-lane notes 100 ms apart for twenty seconds: every left tap during
+  // play hits one, and the right lane has none.
+  std::string chart = "L 1000\n";
+  for (int i = 0; i < 200; ++i) chart += "L +100\n";
+  std::ofstream(folder_.file("tracks/track1.txt")) << chart;
+  const fs::path replay = folder_.file("run.replay"), trace = folder_.file("recorded.trace");
+  std::vector<std::string> options = {"--record", replay.string(), "--trace", trace.string()};
+  for (const std::string& o : screenshotOptions(folder_.file("shots"))) options.push_back(o);
+  startGame(options);
+  ASSERT_FALSE(window_.empty()) << "no window appeared: " << game_->output();
+  ASSERT_GT(waitForTrace(trace, "Blt(surface=primary", 0), 0);
+
+  const std::string up = "PeekMessageW(0x10, 514,";  // a touch-up the program took
+  int ups = waitForTrace(trace, up, -1);
+  auto tap = [&](int x, int y) {
+    click(x, kStrip + y);
+    ups = waitForTrace(trace, up, ups);
+  };
+  tap(kPlayX, kPlayY);
+  ASSERT_GE(waitForTrace(trace, "RenderFile(", 1), 2) << "the track started";
+  // The first notes reach the hit zone about 1.3 s into the track.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  tap(100, 660);
+  tap(100, 660);
+  tap(240, 660);  // the middle lane: a miss
+  const std::string keyDown = "PeekMessageW(0x10, 256,";
+  int keys = waitForTrace(trace, keyDown, -1);
+  key("Left");
+  keys = waitForTrace(trace, keyDown, keys);
+  key("Up");
+  keys = waitForTrace(trace, keyDown, keys);
+
+  coretest::Child other({"/usr/bin/xmessage", "-geometry", "+600+0", "another window"},
+                        {"DISPLAY=" + x_->display()});
+  std::string otherWindow = x_->findWindow("xmessage");
+  ASSERT_FALSE(otherWindow.empty()) << other.output();
+  int pauses = waitForTrace(trace, "Pause()", -1);
+  x_->run({"/usr/bin/xdotool", "windowfocus", "--sync", otherWindow});
+  pauses = waitForTrace(trace, "Pause()", pauses);
+  x_->run({"/usr/bin/xdotool", "windowfocus", "--sync", window_});
+  // A tap resumes the track. The window may not take the first click
+  // while the focus is still on its way back, so it clicks until one counts.
+  int runs = waitForTrace(trace, "Run()", -1);
+  for (int tries = 0; tries < 20 && waitForTrace(trace, "Run()", runs, 0) == runs; ++tries) {
+    click(kPlayX, 600);
+    waitForTrace(trace, "Run()", runs, 500);
+  }
+  ups = waitForTrace(trace, up, ups);
+  tap(100, 660);
+  ASSERT_TRUE(xtest::requestClose(x_->display(), window_));
+  expectCleanEnd();
+  other.terminate();
+  const std::string recordedLog = readFile(folder_.file("log.txt"));
+  fs::rename(folder_.file("shots"), folder_.file("recorded"));
+
+  // Headless, in the same folder, from a device home of its own.
+  auto replayRun = [&](const fs::path& file, const std::string& name) {
+    std::vector<std::string> argv = {folder_.file("beatwick").string(),
+                                     "--headless",
+                                     "--replay",
+                                     file.string(),
+                                     "--device-home",
+                                     folder_.file("home-" + name).string(),
+                                     "--trace",
+                                     folder_.file(name + ".trace").string()};
+    for (const std::string& o : screenshotOptions(folder_.file("shots"))) argv.push_back(o);
+    auto run = std::make_unique<coretest::Child>(argv);
+    run->wait(60000);
+    return run;
+  };
+  auto again = replayRun(replay, "replayed");
+  EXPECT_EQ(again->wait(0), 0) << again->output();
+  std::string recorded = readFile(trace), replayed = readFile(folder_.file("replayed.trace"));
+  EXPECT_TRUE(recorded == replayed) << xtest::firstDifference(recorded, replayed);
+  EXPECT_NE(recorded.find("NLedSetDevice(2, LedNum=1, OffOnBlink=1)"), std::string::npos)
+      << "the miss lit the LED";
+  EXPECT_EQ(readFile(folder_.file("log.txt")), recordedLog);
+  int pictures = 0;
+  for (int ms = 500; ms <= 40000; ms += 500) {
+    fs::path a = folder_.file("recorded/" + std::to_string(ms) + ".png");
+    if (!fs::exists(a)) continue;
+    ++pictures;
+    EXPECT_EQ(readFile(a), readFile(folder_.file("shots/" + std::to_string(ms) + ".png"))) << ms << " ms";
+  }
+  EXPECT_GE(pictures, 4);
+
+  // A left tap that hit, moved by hand to the right lane: the program now
+  // misses and lights the LED where the recorded run did not.
+  std::string text = readFile(replay);
+  size_t hit = text.find(" down 100 660\n");
+  while (hit != std::string::npos && text.find("OffOnBlink=1", hit) < text.find(" up ", hit))
+    hit = text.find(" down 100 660\n", hit + 1);
+  ASSERT_NE(hit, std::string::npos) << text;
+  text.replace(hit, 14, " down 400 660\n");
+  std::ofstream(folder_.file("edited.replay")) << text;
+  auto edited = replayRun(folder_.file("edited.replay"), "edited");
+  EXPECT_EQ(edited->wait(0), 1);
+  std::string message = edited->output();
+  EXPECT_EQ(message.rfind("replay line ", 0), 0u) << message;
+  EXPECT_NE(
+      message.find(
+          ": the program called NLedSetDevice(2, LedNum=1, OffOnBlink=1) -> TRUE where the recording has"),
+      std::string::npos)
+      << message;
 }
 
 TEST_F(RealWindow, TheCloseButtonEndsTheGameCleanly) {

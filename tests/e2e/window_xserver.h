@@ -22,6 +22,20 @@ inline std::string trimmed(std::string text) {
   return text;
 }
 
+// The first line where two texts differ, both sides, for a short message.
+inline std::string firstDifference(const std::string& a, const std::string& b) {
+  size_t start = 0, line = 1;
+  while (start < a.size() && start < b.size()) {
+    size_t endA = a.find('\n', start), endB = b.find('\n', start);
+    std::string left = a.substr(start, endA - start), right = b.substr(start, endB - start);
+    if (left != right) return "line " + std::to_string(line) + ": " + left + " | " + right;
+    if (endA == std::string::npos || endB == std::string::npos) break;
+    start = endA + 1;
+    ++line;
+  }
+  return a.size() == b.size() ? "" : "one ends at line " + std::to_string(line);
+}
+
 inline std::string firstLine(const std::string& text) {
   return text.substr(0, text.find('\n'));
 }

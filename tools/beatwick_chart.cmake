@@ -7,3 +7,7 @@ file(GLOB BEATWICK_CHART_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/bea
 add_executable(beatwick-chart ${BEATWICK_CHART_SOURCES} ${PROJECT_SOURCE_DIR}/game/chart.cpp)
 target_include_directories(beatwick-chart PRIVATE ${PROJECT_SOURCE_DIR}/game)
 target_link_libraries(beatwick-chart PRIVATE PkgConfig::FFMPEG PkgConfig::AUBIO PkgConfig::SDL2)
+
+include(GNUInstallDirs)
+install(TARGETS beatwick-chart RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/man/beatwick-chart.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

@@ -118,7 +118,7 @@ def main():
                                 f"\n  stderr {result.stderr!r}")
 
         # JSON lines: one object per diagnostic, then the summary.
-        bad = tmp / "bad.txt"
+        bad = tmp / "bad \"é\".txt"  # a name JSON must quote, in UTF-8
         bad.write_text("l 1000\nL 900\n")
         result = check("--json", bad)
         lines = [json.loads(line) for line in result.stdout.splitlines()]
@@ -132,10 +132,10 @@ def main():
         if lines != want or result.returncode != 1:
             problems.append(f"--json: exit {result.returncode}, {lines}")
 
-        # Several files: each checked, one summary; an unreadable one makes it 2.
+        # Several files: each checked, one summary of those read; an unreadable one makes it 2.
         good = tmp / "case0.txt"
         result = check(good, bad, tmp / "missing.txt")
-        if (result.returncode != 2 or result.stdout.splitlines()[-1] != summary(3, 1, 1)
+        if (result.returncode != 2 or result.stdout.splitlines()[-1] != summary(2, 1, 1)
                 or f"cannot read {tmp / 'missing.txt'}" not in result.stderr):
             problems.append(f"several files: exit {result.returncode}, {result.stdout!r} {result.stderr!r}")
         for args in [(), ("--strict", good)]:

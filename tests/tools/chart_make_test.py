@@ -7,6 +7,7 @@
 # Usage: chart_make_test.py BEATWICK_CHART {click|change|clip|silence}
 import os
 import pathlib
+import pty
 import re
 import shutil
 import subprocess
@@ -130,6 +131,22 @@ def main():
                 fail(f"levels: {easy.stderr} {hard.stderr}")
             if not len(note_moments(tmp / "easy/track1.txt")) <= len(moments) <= len(note_moments(tmp / "hard/track1.txt")):
                 fail("the levels are not in order of density")
+            # On a terminal, a song this long shows a progress bar on stderr.
+            leader, follower = pty.openpty()
+            shown = subprocess.Popen([TOOL, "make", song, "--out", tmp / "bar"], stderr=follower,
+                                     stdout=subprocess.DEVNULL)
+            os.close(follower)  # read while it runs, so a full terminal never stops it
+            bar = b""
+            try:
+                while chunk := os.read(leader, 65536):
+                    bar += chunk
+            except OSError:  # the terminal's other end is closed: all is read
+                pass
+            os.close(leader)
+            shown.wait()
+            bar = bar.decode()
+            if shown.returncode != 0 or "analysing" not in bar or "100%" not in bar:
+                fail(f"no progress bar on a terminal: {bar!r}")
             again = make(song, out)
             if again.returncode != 1 or "--force" not in again.stderr:
                 fail(f"make wrote over a track without --force: {again.returncode} {again.stderr}")

@@ -174,6 +174,7 @@ int runCheck(int argc, char** argv) {
     std::fprintf(stderr, "usage: beatwick-chart check [--json] FILE...\n");
     return 2;
   }
+  int checked = 0;
   int errors = 0;
   int warnings = 0;
   bool unreadable = false;
@@ -184,12 +185,13 @@ int runCheck(int argc, char** argv) {
       unreadable = true;
       continue;
     }
+    ++checked;
     for (const Diagnostic& d : checkChart(chart)) {
       printDiagnostic(stdout, file, d, json);
       (d.severity == Severity::Error ? errors : warnings) += 1;
     }
   }
-  printSummary(stdout, static_cast<int>(files.size()), errors, warnings, json);
+  printSummary(stdout, checked, errors, warnings, json);
   if (unreadable) return 2;
   return errors > 0 ? 1 : 0;
 }

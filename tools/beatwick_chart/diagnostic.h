@@ -21,6 +21,6 @@ void printDiagnostic(std::FILE* out, const std::string& file, const Diagnostic& 
 // "3 charts checked: 1 error, 2 warnings", or the same as a JSON object.
 void printSummary(std::FILE* out, int files, int errors, int warnings, bool json);
 
-// text as a JSON string, quotes included; bytes that are not UTF-8 text are
-// kept as \u00XX so any file name prints as valid JSON.
+// text as a JSON string, quotes included; UTF-8 passes through, and bytes
+// that are not UTF-8 become \u00XX, so any file name prints as valid JSON.
 std::string jsonString(const std::string& text);

@@ -66,12 +66,14 @@ int laneX(int column, int lane) {
 
 void drawLanes(SDL_Surface* s, const std::vector<int64_t>& moments, int columns) {
   const int64_t blocks = columns * kColumnMs / kDensityBlockMs;
+  std::vector<int> counts(static_cast<size_t>(blocks));
+  for (int64_t m : moments) {
+    if (m >= 0 && m / kDensityBlockMs < blocks) ++counts[static_cast<size_t>(m / kDensityBlockMs)];
+  }
   for (int64_t b = 0; b < blocks; ++b) {
-    const int64_t from = b * kDensityBlockMs;
-    const auto count = std::count_if(moments.begin(), moments.end(),
-                                     [&](int64_t m) { return m >= from && m < from + kDensityBlockMs; });
-    const double density = std::min(1.0, static_cast<double>(count) * 1000 / kDensityBlockMs / kDensestShown);
-    const Place p = placeOf(from);
+    const double perSecond = counts[static_cast<size_t>(b)] * 1000.0 / kDensityBlockMs;
+    const double density = std::min(1.0, perSecond / kDensestShown);
+    const Place p = placeOf(b * kDensityBlockMs);
     const int h = static_cast<int>(kDensityBlockMs * kPixelsPerSecond / 1000);
     for (int lane = 0; lane < 3; ++lane) {
       const Uint8 shade = static_cast<Uint8>(36 + density * 60);

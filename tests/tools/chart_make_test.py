@@ -4,7 +4,8 @@
 # tempo must come out within 1 BPM, nine notes in ten within 25 ms of a
 # click, the chart clean for the checker, and the track played perfectly by
 # autoplay in the real program, headless.
-# Usage: chart_make_test.py BEATWICK_CHART {click|change|clip|silence}
+# A chart with notes of one tick is played perfectly the same way.
+# Usage: chart_make_test.py BEATWICK_CHART {click|change|clip|same-tick|silence}
 import os
 import pathlib
 import pty
@@ -57,6 +58,17 @@ def note_moments(chart):
     return [int(line.split()[1]) + 261 for line in chart.read_text().splitlines() if line and line[0] in "LMR<>v"]
 
 
+def perfect_score(taps):
+    """Score and streak when every tap, in the script's order, hits fully."""
+    score, streak, multiplier = 0, 0, 1
+    for kind, _, _ in taps:
+        points = 2 if kind in play.FULL_CHORD else 1
+        score += multiplier * points
+        streak += points
+        multiplier = 4 if streak >= 50 else 3 if streak >= 25 else 2 if streak >= 10 else 1
+    return score, streak
+
+
 def play_perfectly(tracks):
     """Autoplays the chart in the real program; checks score, streak and LED."""
     with tempfile.TemporaryDirectory() as tmp:
@@ -77,7 +89,7 @@ def play_perfectly(tracks):
                         "--device-home", home / "device", "--input", script, "--trace", trace,
                         "--screenshot", f"{shot_at}:{home / 'hud.png'}", "--until", str(shot_at + 200)],
                        check=True, capture_output=True, timeout=120)
-        score, streak, _, _, _ = play.expected(taps, ["hit"] * len(taps))
+        score, streak = perfect_score(taps)
         import numpy as np
         from PIL import Image
         shot = np.asarray(Image.open(home / "hud.png").convert("RGB")).astype(int)
@@ -166,6 +178,12 @@ def main():
             out, _, result = made_track(tmp, song, clicks)
             if result.stderr:
                 fail(f"a 3-second song shows progress or other noise: {result.stderr!r}")
+            play_perfectly(out)
+        elif case == "same-tick":
+            # Notes of one tick, each pair hit fully by autoplay's taps a millisecond apart.
+            clicks = click_track(song, 8, [(0, 120)])
+            out, _, _ = made_track(tmp, song, clicks)
+            (out / "track1.txt").write_text("L 1239\nR +0\n< 2239\nM +0\nM 3239\nv +0\n> 4239\nL +0\nR 5239\nR +0\n")
             play_perfectly(out)
         else:
             subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "anullsrc=r=44100:cl=stereo", "-t",

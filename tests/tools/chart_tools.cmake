@@ -8,7 +8,7 @@ endfunction()
 chart_tool_test(ChartCheck.DiagnosticsAndExitStatusOfEveryTrap chart_check_test.py)
 chart_tool_test(ChartInfo.CountsLengthAndDensestStretch chart_info_test.py)
 # make on songs the test makes with ffmpeg, each played by autoplay in the real program.
-foreach(song click change clip silence)
+foreach(song click change clip same-tick silence)
   chart_tool_test(ChartMake.TrackFromASong_${song} chart_make_test.py ${song})
   set_tests_properties(ChartMake.TrackFromASong_${song} PROPERTIES LABELS "tools;e2e")
 endforeach()

@@ -52,6 +52,7 @@ test-asan: deps
 	cmake -S . -B $(BUILD_ASAN) -G Ninja -DBEATWICK_SANITIZE=ON -DBEATWICK_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build $(BUILD_ASAN) -j $(JOBS)
 	cd $(BUILD_ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan-system.supp:print_suppressions=0 \
 	  ctest --output-on-failure -j $(JOBS) --timeout 600 -LE 'e2e|x11'
 
 # Every parser of outside input under libFuzzer for FUZZ_SECONDS each.

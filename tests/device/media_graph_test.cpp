@@ -4,9 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <device/device.h>
@@ -210,6 +216,82 @@ TEST_F(MediaGraph, RenderFileOutcomeForEachKindOfFile) {
     }
     EXPECT_EQ(graph.completionsWithin(uint32_t(c.completesAtMs - kBufferMs)), 0);
     EXPECT_EQ(graph.completionsWithin(2 * kBufferMs), 1);
+  }
+}
+
+// A PCM WAV whose header claims any rate and channel count, with `dataBytes` of silence.
+void writeWave(const std::string& path, uint32_t rate, uint16_t channels, uint32_t dataBytes) {
+  auto le = [](std::string& out, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out += char((value >> (8 * i)) & 0xFF);
+  };
+  std::string wave = "RIFF";
+  le(wave, 36 + dataBytes, 4);
+  wave += "WAVEfmt ";
+  le(wave, 16, 4);
+  le(wave, 1, 2);  // PCM
+  le(wave, channels, 2);
+  le(wave, rate, 4);
+  le(wave, uint32_t(uint64_t(rate) * channels * 2), 4);
+  le(wave, channels * 2u, 2);
+  le(wave, 16, 2);
+  wave += "data";
+  le(wave, dataBytes, 4);
+  wave.append(dataBytes, '\0');
+  std::ofstream(path, std::ios::binary) << wave;
+}
+
+// Runs `work`, and ends the whole test program if it takes longer than
+// `limit`: a file that must be refused at once must not stall first.
+template <typename Work>
+void withinSeconds(int limit, const char* what, Work work) {
+  std::mutex lock;
+  std::condition_variable finished;
+  bool done = false;
+  std::thread watchdog([&] {
+    std::unique_lock wait(lock);
+    if (finished.wait_for(wait, std::chrono::seconds(limit), [&] { return done; })) return;
+    std::fprintf(stderr, "%s: still busy after %d s\n", what, limit);
+    std::_Exit(1);
+  });
+  work();
+  {
+    std::lock_guard set(lock);
+    done = true;
+  }
+  finished.notify_all();
+  watchdog.join();
+}
+
+TEST_F(MediaGraph, AbsurdRatesAndChannelCountsAreRefusedAtOnce) {
+  struct Case {
+    const char* name;
+    uint32_t rate;
+    uint16_t channels;
+    uint32_t dataBytes;
+    bool plays;
+  } cases[] = {
+      {"1ghz.wav", 1'000'000'000, 2, 65536, false},
+      {"264mhz.wav", 264'000'000, 2, 65536, false},
+      {"1hz.wav", 1, 2, 65536, false},
+      {"intro.aac", 1, 1, 4096 - 44, false},  // a small WAV under a music file's name
+      {"7999hz.wav", 7999, 1, 16000, false},
+      {"384001hz.wav", 384'001, 1, 65536, false},
+      {"9channels.wav", 44100, 9, 65536, false},
+      {"8khz.wav", 8000, 1, 16000, true},
+      {"384khz.wav", 384'000, 2, 65536, true},
+      {"8channels.wav", 44100, 8, 65536, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = session_.home() + "/" + c.name;
+    writeWave(path, c.rate, c.channels, c.dataBytes);
+    std::wstring file(path.begin(), path.end());
+    withinSeconds(5, c.name, [&] {
+      Graph graph;
+      EXPECT_EQ(graph.builder->RenderFile(file.c_str(), nullptr), c.plays ? S_OK : VFW_E_UNSUPPORTED_STREAM);
+      EXPECT_EQ(PlaySound(file.c_str(), nullptr, SND_ASYNC | SND_NODEFAULT), c.plays ? TRUE : FALSE);
+      PlaySound(nullptr, nullptr, 0);
+    });
   }
 }
 

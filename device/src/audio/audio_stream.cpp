@@ -20,11 +20,30 @@ namespace {
 
 constexpr size_t kRingFrames = 16384;  // 0.37 s ahead of the mixer
 constexpr int kMaxBadPackets = 64;     // then the stream counts as ended
+// Steps of demuxing and decoding in a row that give no sound: a stream that
+// makes no progress for this long has ended, whatever the file says.
+constexpr int kMaxIdleSteps = 1024;
+
+// What real recordings use. A header outside these is broken or hostile: a
+// resampler for it takes seconds to build or gigabytes to run.
+constexpr int kMinInputRate = 8000;
+constexpr int kMaxInputRate = 384000;
+constexpr int kMaxInputChannels = 8;
+// How much of a file is read to find its streams, whatever it holds.
+constexpr const char* kProbeBytes = "1000000";
+constexpr const char* kProbeMicroseconds = "1000000";
+
+bool playableShape(int sampleRate, int channels) {
+  return sampleRate >= kMinInputRate && sampleRate <= kMaxInputRate && channels >= 1 &&
+         channels <= kMaxInputChannels;
+}
 
 AVFormatContext* openInput(const std::string& path) {
   AVFormatContext* format = nullptr;
   AVDictionary* settings = nullptr;
   av_dict_set(&settings, "protocol_whitelist", "file", 0);
+  av_dict_set(&settings, "probesize", kProbeBytes, 0);
+  av_dict_set(&settings, "analyzeduration", kProbeMicroseconds, 0);
   int result = avformat_open_input(&format, ("file:" + path).c_str(), nullptr, &settings);
   av_dict_free(&settings);
   if (result < 0) return nullptr;
@@ -54,8 +73,12 @@ HRESULT AudioStream::probe(const std::string& path, std::vector<int>& audioStrea
   av_log_set_level(AV_LOG_QUIET);
   AVFormatContext* format = openInput(path);
   if (!format) return VFW_E_UNSUPPORTED_STREAM;
-  for (unsigned i = 0; i < format->nb_streams; ++i)
-    if (format->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) audioStreams.push_back(int(i));
+  for (unsigned i = 0; i < format->nb_streams; ++i) {
+    const AVCodecParameters* stream = format->streams[i]->codecpar;
+    if (stream->codec_type == AVMEDIA_TYPE_AUDIO &&
+        playableShape(stream->sample_rate, stream->ch_layout.nb_channels))
+      audioStreams.push_back(int(i));
+  }
   avformat_close_input(&format);
   return audioStreams.empty() ? VFW_E_UNSUPPORTED_STREAM : S_OK;
 }
@@ -70,7 +93,7 @@ std::unique_ptr<AudioStream> AudioStream::open(const std::string& path, int inde
   stream->codec_ = avcodec_alloc_context3(decoder);
   if (!stream->codec_ || avcodec_parameters_to_context(stream->codec_, source->codecpar) < 0) return nullptr;
   if (avcodec_open2(stream->codec_, decoder, nullptr) < 0) return nullptr;
-  if (stream->codec_->ch_layout.nb_channels <= 0 || stream->codec_->sample_rate <= 0) return nullptr;
+  if (!playableShape(stream->codec_->sample_rate, stream->codec_->ch_layout.nb_channels)) return nullptr;
 
   if (!stream->setUpResampler(stream->codec_->ch_layout, stream->codec_->sample_fmt,
                               stream->codec_->sample_rate))
@@ -111,6 +134,7 @@ void AudioStream::applyOffset(int32_t offsetMs) {
 }
 bool AudioStream::setUpResampler(const AVChannelLayout& layout, int sampleFormat, int sampleRate) {
   swr_free(&resampler_);
+  if (!playableShape(sampleRate, layout.nb_channels)) return false;
   AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
   AVChannelLayout input{};
   if (av_channel_layout_copy(&input, &layout) < 0) return false;
@@ -155,7 +179,7 @@ void AudioStream::fill(size_t frames) {
       return;
     }
     if (ring_.available() >= frames) return;
-    if (!decodeStep()) exhausted_ = true;
+    if (!decodeStep() || ++idleSteps_ > kMaxIdleSteps) exhausted_ = true;
   }
 }
 
@@ -191,6 +215,7 @@ bool AudioStream::decodeStep() {
                           frame_->nb_samples);
       pendingFrames_ = n > 0 ? size_t(n) : 0;
       pendingOffset_ = 0;
+      if (n > 0) idleSteps_ = 0;
     }
     av_frame_unref(frame_);
     return true;

@@ -33,8 +33,10 @@ class AudioStream {
   AudioStream(const AudioStream&) = delete;
   AudioStream& operator=(const AudioStream&) = delete;
 
-  // The indexes of the audio streams of a file, or an HRESULT failure: the
-  // file is missing (MEDIA_E_FILE_NOT_FOUND) or holds no audio (VFW_E_UNSUPPORTED_STREAM).
+  // The indexes of the playable audio streams of a file, or an HRESULT
+  // failure: the file is missing (MEDIA_E_FILE_NOT_FOUND) or holds no audio
+  // of 8 to 384 kHz with 1 to 8 channels (VFW_E_UNSUPPORTED_STREAM). Reads a
+  // bounded start of the file.
   static HRESULT probe(const std::string& path, std::vector<int>& audioStreams);
   // Opens stream `index` of the file and decodes its first frames; null when
   // no decoder reads it or it yields no sound at all.
@@ -80,6 +82,7 @@ class AudioStream {
   bool inputDone_ = false;
   bool exhausted_ = false;  // nothing more to decode; pending frames may remain
   int badPackets_ = 0;
+  int idleSteps_ = 0;  // decoding steps since the last converted frames
   std::vector<int16_t> pending_;
   size_t pendingFrames_ = 0;
   size_t pendingOffset_ = 0;

@@ -24,7 +24,7 @@ target_include_directories(core_tests PRIVATE ${PROJECT_SOURCE_DIR}/device/src $
 add_dependencies(core_tests window_probe)
 
 beatwick_add_test(NAME core_x11_tests
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/core_x11_test.cpp ${PROJECT_SOURCE_DIR}/tests/e2e/window_capture.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/core_x11_test.cpp
   LIBS PkgConfig::SDL2
   LABELS x11)
 add_dependencies(core_x11_tests window_probe)

@@ -8,11 +8,15 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <device/device.h>
 #include <device/testing.h>
+
+#include "support/temp_folder.h"
+#include "support/text_file.h"
 
 namespace coretest {
 
@@ -32,19 +36,15 @@ inline LRESULT recordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
 }
 
 // Writes `text` to a file in the device home and returns its path.
-inline std::string writeFile(const std::string& folder, const std::string& name, const std::string& text) {
-  std::string path = folder + "/" + name;
-  std::ofstream(path, std::ios::binary) << text;
-  return path;
-}
+using test_support::writeFile;
 
 class DeviceTest : public ::testing::Test {
  protected:
   void TearDown() override {
     gReceived = nullptr;
     session_.reset();
-    std::error_code ec;
-    if (!scratch_.empty()) std::filesystem::remove_all(scratch_, ec);
+    scratchFolder_.reset();
+    scratch_.clear();
   }
 
   // Starts the device; `script` becomes its --input file.
@@ -58,9 +58,9 @@ class DeviceTest : public ::testing::Test {
 
   // A folder for the test's files, removed with the device's own home.
   const std::string& makeScratch() {
-    if (scratch_.empty()) {
-      char folder[] = "/tmp/beatwick-core-XXXXXX";
-      if (mkdtemp(folder)) scratch_ = folder;
+    if (!scratchFolder_) {
+      scratchFolder_.emplace("beatwick-core");
+      scratch_ = scratchFolder_->string();
     }
     return scratch_;
   }
@@ -100,6 +100,7 @@ class DeviceTest : public ::testing::Test {
   }
 
   std::vector<Received> received;
+  std::optional<test_support::TempFolder> scratchFolder_;
   std::string scratch_;
   std::unique_ptr<device::testing::Session> session_;
 };

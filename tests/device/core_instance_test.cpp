@@ -7,37 +7,29 @@
 
 #include "device/core_fixture.h"
 #include "device/core_process.h"
+#include "support/temp_folder.h"
+#include "support/text_file.h"
+#include "support/wait_for.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string readAll(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::readFile;
 
 // Waits until `path` holds `needle`, at most `timeoutMs`.
 bool waitForText(const std::string& path, const std::string& needle, int timeoutMs = 10000) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (readAll(path).find(needle) != std::string::npos) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
+  return test_support::waitFor([&] { return readFile(path).find(needle) != std::string::npos; },
+                               std::chrono::milliseconds(timeoutMs));
 }
 
 class SingleInstance : public ::testing::Test {
  protected:
   void SetUp() override {
-    char folder[] = "/tmp/beatwick-core-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    root = folder;
+    ASSERT_TRUE(folder.made());
+    root = folder.string();
     home = root + "/home";
   }
-  void TearDown() override { fs::remove_all(root); }
   // A copy on the real clock, so it keeps running until it is ended.
   std::vector<std::string> copy(const std::string& deviceHome, const std::string& trace = {}) {
     std::vector<std::string> argv{coretest::probe(), "--headless", "--clock",       "real",
@@ -45,6 +37,7 @@ class SingleInstance : public ::testing::Test {
     if (!trace.empty()) argv.insert(argv.end(), {"--trace", trace});
     return argv;
   }
+  test_support::TempFolder folder{"beatwick-core"};
   std::string root, home;
 };
 
@@ -60,7 +53,7 @@ TEST_F(SingleInstance, ASecondCopyRaisesTheRunningWindowAndEndsWithZero) {
     EXPECT_TRUE(second.waitForLine("found 0 0 0")) << second.output();
     EXPECT_EQ(second.output().find("create"), std::string::npos);
     EXPECT_TRUE(waitForText(trace, "RaiseRequest(0x10, pid=" + std::to_string(second.pid()) + ") -> TRUE"))
-        << readAll(trace);
+        << readFile(trace);
     first.terminate();  // a polite end removes the listing
     EXPECT_EQ(first.wait(), 0);
     EXPECT_TRUE(fs::is_empty(deviceHome + "/windows"));

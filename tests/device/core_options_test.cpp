@@ -7,6 +7,7 @@
 #include "core/input_script.h"
 #include "device/core_fixture.h"
 #include "device/core_process.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -160,10 +161,11 @@ TEST(Entry, BadOptionOrScriptEndsWithStatusTwoAndOneLine) {
             std::string::npos)
       << badOption.output();
 
-  char folder[] = "/tmp/beatwick-core-XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
-  std::string script = coretest::writeFile(folder, "bad.txt", "10 down 1 2\n5 up 1 2\n");
-  coretest::Child badScript({coretest::probe(), "--headless", "--device-home", folder, "--input", script});
+  test_support::TempFolder folder("beatwick-core");
+  ASSERT_TRUE(folder.made());
+  std::string script = coretest::writeFile(folder.string(), "bad.txt", "10 down 1 2\n5 up 1 2\n");
+  coretest::Child badScript(
+      {coretest::probe(), "--headless", "--device-home", folder.string(), "--input", script});
   EXPECT_EQ(badScript.wait(), 2);
   EXPECT_NE(badScript.output().find("input script line 2: time 5 goes back before 10\n"), std::string::npos)
       << badScript.output();
@@ -172,7 +174,6 @@ TEST(Entry, BadOptionOrScriptEndsWithStatusTwoAndOneLine) {
   coretest::Child help({coretest::probe(), "--help"});
   EXPECT_EQ(help.wait(), 0);
   EXPECT_NE(help.output().find("--screenshot MS:FILE.png"), std::string::npos);
-  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

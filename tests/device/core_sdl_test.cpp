@@ -14,6 +14,8 @@
 #include "backend/sdl/letterbox.h"
 #include "device/core_fixture.h"
 #include "device/core_process.h"
+#include "support/temp_folder.h"
+#include "support/wait_for.h"
 
 namespace {
 
@@ -125,9 +127,8 @@ TEST_F(SdlSound, TheSoundDevicePullsFromTheSourceThroughTheDiskDriver) {
   ASSERT_STREQ(device::backend().name(), "sdl");
   Tone tone;
   ASSERT_TRUE(device::backend().openAudio(&tone)) << SDL_GetError();
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (tone.pulled < 44100 / 4 && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  test_support::waitFor([&] { return tone.pulled >= 44100 / 4; }, std::chrono::seconds(10),
+                        std::chrono::milliseconds(10));
   device::backend().closeAudio();
   EXPECT_GE(tone.pulled, 44100 / 4);
   FILE* in = std::fopen(file.c_str(), "rb");
@@ -347,8 +348,8 @@ TEST_F(SdlWindow, LedOneLightsInTheStripAboveTheScreen) {
 }
 
 TEST(NoDisplay, TheWindowedProgramEndsAtOnceNamingTheDisplayAndHeadless) {
-  char home[] = "/tmp/beatwick-core-XXXXXX";
-  ASSERT_NE(mkdtemp(home), nullptr);
+  test_support::TempFolder home("beatwick-core");
+  ASSERT_TRUE(home.made());
   struct Case {
     std::vector<std::string> environment;  // a name alone removes it
     std::string line;
@@ -362,7 +363,7 @@ TEST(NoDisplay, TheWindowedProgramEndsAtOnceNamingTheDisplayAndHeadless) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.environment[0]);
     auto started = std::chrono::steady_clock::now();
-    coretest::Child program({coretest::probe(), "--device-home", home}, c.environment);
+    coretest::Child program({coretest::probe(), "--device-home", home.string()}, c.environment);
     EXPECT_EQ(program.wait(5000), 2);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
     const std::string& out = program.output();
@@ -370,7 +371,6 @@ TEST(NoDisplay, TheWindowedProgramEndsAtOnceNamingTheDisplayAndHeadless) {
     EXPECT_TRUE(out.ends_with(" (try --headless)\n")) << out;
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
   }
-  std::filesystem::remove_all(home);
 }
 
 class MessageBox : public coretest::DeviceTest {};

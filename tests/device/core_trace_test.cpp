@@ -4,6 +4,8 @@
 
 #include "device/core_fixture.h"
 #include "device/core_process.h"
+#include "support/temp_folder.h"
+#include "support/text_file.h"
 
 namespace {
 
@@ -60,20 +62,16 @@ TEST_F(Trace, AFaultFailsTheNextCallsThenTheCallWorksAgain) {
 }
 
 TEST(TraceFile, ARealRunWritesTheRecordToItsTraceFile) {
-  char folder[] = "/tmp/beatwick-core-XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
-  std::string trace = std::string(folder) + "/trace.txt";
-  coretest::Child run(
-      {coretest::probe(), "--headless", "--until", "500", "--device-home", folder, "--trace", trace});
+  test_support::TempFolder folder("beatwick-core");
+  ASSERT_TRUE(folder.made());
+  std::string trace = folder.string() + "/trace.txt";
+  coretest::Child run({coretest::probe(), "--headless", "--until", "500", "--device-home", folder.string(),
+                       "--trace", trace});
   EXPECT_EQ(run.wait(), 0);
-  std::ifstream in(trace);
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_NE(text.str().find("0 SetFocus(0x10) -> 0x10\n"), std::string::npos) << text.str();
-  EXPECT_NE(text.str().find("500 PostMessageW(0x10, 16, wParam=0x0, lParam=0x0) -> TRUE\n"),
-            std::string::npos);
-  EXPECT_NE(text.str().find(" PostQuitMessage(0) -> void\n"), std::string::npos);
-  std::filesystem::remove_all(folder);
+  const std::string text = test_support::readFile(trace);
+  EXPECT_NE(text.find("0 SetFocus(0x10) -> 0x10\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("500 PostMessageW(0x10, 16, wParam=0x0, lParam=0x0) -> TRUE\n"), std::string::npos);
+  EXPECT_NE(text.find(" PostQuitMessage(0) -> void\n"), std::string::npos);
 }
 
 }  // namespace

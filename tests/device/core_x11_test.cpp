@@ -14,8 +14,11 @@
 #include <thread>
 #include <utility>
 
-#include "e2e/window_capture.h"
-#include "e2e/window_xserver.h"
+#include "device/core_process.h"
+#include "support/picture.h"
+#include "support/temp_folder.h"
+#include "support/wait_for.h"
+#include "support/x_server.h"
 
 namespace {
 
@@ -29,13 +32,14 @@ TEST(RealWindow, AClickReachesTheProgramAtTheDevicePixelUnderIt) {
   ASSERT_TRUE(x.ready()) << "Xvfb did not start: " << x.log();
   const std::string& display = x.display();
 
-  char folder[] = "/tmp/beatwick-core-XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
-  coretest::Child program({coretest::probe(), "--screen", "240x320", "--zoom", "2", "--device-home", folder},
-                          {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
-                           // The X and D-Bus client libraries keep a few blocks to the end of the
-                           // process; a sanitizer run would report them as ours.
-                           "ASAN_OPTIONS=detect_leaks=0"});
+  test_support::TempFolder folder("beatwick-core");
+  ASSERT_TRUE(folder.made());
+  coretest::Child program(
+      {coretest::probe(), "--screen", "240x320", "--zoom", "2", "--device-home", folder.string()},
+      {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
+       // The X and D-Bus client libraries keep a few blocks to the end of the
+       // process; a sanitizer run would report them as ours.
+       "ASAN_OPTIONS=detect_leaks=0"});
   ASSERT_TRUE(program.waitForLine("ready 0 0 0")) << program.output();
 
   std::string window = x.findWindow("window_probe");
@@ -50,7 +54,6 @@ TEST(RealWindow, AClickReachesTheProgramAtTheDevicePixelUnderIt) {
   program.terminate();  // SDL turns the signal into a close request
   EXPECT_EQ(program.wait(), 0);
   EXPECT_TRUE(program.waitForLine("destroy 0 0 0")) << program.output();
-  std::filesystem::remove_all(folder);
 }
 
 // The probe showing only its message box ("Error") in `x`, with the device
@@ -58,7 +61,7 @@ TEST(RealWindow, AClickReachesTheProgramAtTheDevicePixelUnderIt) {
 class BoxProbe {
  public:
   BoxProbe(const xtest::XServer& x, const std::string& kind, std::vector<std::string> deviceOptions = {})
-      : x_(x), program_(command(home_.path, std::move(deviceOptions)), environment(x, kind)) {}
+      : x_(x), program_(command(home_.string(), std::move(deviceOptions)), environment(x, kind)) {}
 
   coretest::Child& program() { return program_; }
 
@@ -86,12 +89,6 @@ class BoxProbe {
   bool printed() const { return program_.output().find("Error: Cannot open") != std::string::npos; }
 
  private:
-  struct Home {
-    Home() { mkdtemp(path.data()); }
-    ~Home() { std::filesystem::remove_all(path); }
-    std::string path = "/tmp/beatwick-core-XXXXXX";
-  };
-
   static std::vector<std::string> command(const std::string& home, std::vector<std::string> options) {
     std::vector<std::string> argv{coretest::probe(), "--device-home", home};
     argv.insert(argv.end(), options.begin(), options.end());
@@ -106,30 +103,24 @@ class BoxProbe {
   }
 
   const xtest::XServer& x_;
-  Home home_;
+  test_support::TempFolder home_{"beatwick-core"};
   coretest::Child program_;
 };
 
 // The device's own box drawn in `window`, read back: empty when its caption
 // bar did not show within 5 s.
 xtest::Picture drawnBox(const xtest::XServer& x, const std::string& window) {
-  char file[] = "/tmp/beatwick-box-XXXXXX";
-  int fd = mkstemp(file);
-  if (fd < 0) return {};
-  close(fd);
+  test_support::TempFolder folder("beatwick-box");
+  const std::string file = (folder / "box.xwd").string();
   xtest::Picture picture;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (std::chrono::steady_clock::now() < deadline) {
+  auto captionShown = [&] {
     x.run({"/usr/bin/xwd", "-silent", "-id", window, "-out", file});
     picture = xtest::Picture::fromXwd(file);
     xtest::Area all{0, 0, picture.width(), picture.height()};
-    if (!picture.empty() &&
-        xtest::countUnlike(picture, all, kCaptionBar, 8) < picture.width() * picture.height())
-      break;
-    picture = {};
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  std::filesystem::remove(file);
+    return !picture.empty() &&
+           xtest::countUnlike(picture, all, kCaptionBar, 8) < picture.width() * picture.height();
+  };
+  if (!test_support::waitFor(captionShown, std::chrono::seconds(5), std::chrono::milliseconds(50))) return {};
   return picture;
 }
 

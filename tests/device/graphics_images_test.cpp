@@ -39,11 +39,13 @@ struct Selected {
   HGDIOBJ previous;
 };
 
-bool near(COLORREF a, COLORREF b, int tolerance) {
+::testing::AssertionResult near(COLORREF seen, COLORREF wanted, int tolerance) {
   for (int shift : {0, 8, 16})
-    if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > tolerance)
-      return false;
-  return true;
+    if (std::abs(static_cast<int>((seen >> shift) & 0xFF) - static_cast<int>((wanted >> shift) & 0xFF)) >
+        tolerance)
+      return ::testing::AssertionFailure() << std::hex << "seen 0x" << seen << " is not within " << std::dec
+                                           << tolerance << " of 0x" << std::hex << wanted;
+  return ::testing::AssertionSuccess();
 }
 
 }  // namespace

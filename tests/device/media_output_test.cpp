@@ -18,6 +18,9 @@
 #include <thread>
 #include <vector>
 
+#include "support/temp_folder.h"
+#include "support/wait_for.h"
+
 extern char** environ;
 
 namespace {
@@ -35,15 +38,11 @@ int runProgram(const std::vector<std::string>& arguments, const std::vector<std:
   argv.push_back(nullptr);
   pid_t pid = 0;
   if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) return -2;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   int status = 0;
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  if (!test_support::waitFor([&] { return waitpid(pid, &status, WNOHANG) != 0; }, std::chrono::seconds(30))) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -3;
 }
@@ -57,9 +56,9 @@ std::vector<int16_t> readSamples(const std::string& file) {
 }
 
 TEST(MediaOutput, ToneReachesTheSoundDeviceAtItsLevelAndLength) {
-  std::string folder =
-      std::filesystem::temp_directory_path() / ("beatwick-disk-audio-" + std::to_string(getpid()));
-  std::filesystem::create_directories(folder);
+  test_support::TempFolder temp("beatwick-disk-audio");
+  ASSERT_TRUE(temp.made());
+  const std::string folder = temp.string();
   std::string output = folder + "/out.raw";
   int status =
       runProgram({std::string(BEATWICK_BIN_DIR) + "/media_play_file", "--device-home", folder + "/home",
@@ -68,7 +67,6 @@ TEST(MediaOutput, ToneReachesTheSoundDeviceAtItsLevelAndLength) {
   ASSERT_EQ(status, 0) << "the program ends at the end of the file";
 
   std::vector<int16_t> samples = readSamples(output);
-  std::filesystem::remove_all(folder);
   // Interleaved stereo: where the tone starts and stops in the file.
   size_t first = samples.size(), last = 0;
   for (size_t i = 0; i < samples.size(); ++i)

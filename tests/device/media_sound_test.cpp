@@ -12,6 +12,7 @@
 #include <device/testing.h>
 
 #include "audio/mixer.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -86,10 +87,10 @@ TEST(MediaSound, VolumeWordScalesEachChannel) {
 }
 
 TEST(MediaSound, VolumeStaysAcrossDeviceRunsAndRefusesOtherDevices) {
-  char folder[] = "/tmp/beatwick-volume-XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
+  test_support::TempFolder folder("beatwick-volume");
+  ASSERT_TRUE(folder.made());
   auto options = device::testing::Session::headlessOptions();
-  options.deviceHome = folder;
+  options.deviceHome = folder.string();
   {
     device::testing::Session first(options);
     DWORD word = 0;
@@ -111,7 +112,6 @@ TEST(MediaSound, VolumeStaysAcrossDeviceRunsAndRefusesOtherDevices) {
     ASSERT_EQ(waveOutGetVolume(nullptr, &word), MMSYSERR_NOERROR);
     EXPECT_EQ(word, 0x33331111u);
   }
-  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include <device/device.h>
 #include <device/testing.h>
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -31,10 +32,10 @@ DWORD readValue(LPCWSTR key, LPCWSTR name, HRESULT expected = S_OK) {
 }
 
 TEST(SystemRegistry, ValuesSurviveARestartInAReadableFile) {
-  char folder[] = "/tmp/beatwick-registry-XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
+  test_support::TempFolder folder("beatwick-registry");
+  ASSERT_TRUE(folder.made());
   auto options = device::testing::Session::headlessOptions();
-  options.deviceHome = folder;
+  options.deviceHome = folder.string();
   {
     device::testing::Session first(options);
     readValue(kRing, L"InitVol", REGISTRY_E_NOT_FOUND);
@@ -50,10 +51,9 @@ TEST(SystemRegistry, ValuesSurviveARestartInAReadableFile) {
     EXPECT_EQ(readValue(L"Other", L"Big"), 0xFFFFFFFFu);
     readValue(kRing, L"Missing", REGISTRY_E_NOT_FOUND);
   }
-  EXPECT_NE(fileText(std::string(folder) + "/registry.txt")
+  EXPECT_NE(fileText(folder.string() + "/registry.txt")
                 .find("HKEY_CURRENT_USER\tControlPanel\\SoundCategories\\Ring\tInitVol\t0x00000001\n"),
             std::string::npos);
-  std::filesystem::remove_all(folder);
 }
 
 TEST(SystemRegistry, FailedWriteLeavesTheOldFileWhole) {

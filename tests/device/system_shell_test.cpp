@@ -16,6 +16,7 @@
 #include <device/device.h>
 #include <device/testing.h>
 
+#include "support/wait_for.h"
 #include "system/command_line.h"
 
 namespace {
@@ -26,9 +27,8 @@ std::wstring wide(const std::string& text) {
 
 // The arguments the echo program wrote, or nothing after the time-out.
 std::vector<std::string> awaitArguments(const std::string& file) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!std::filesystem::exists(file) && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  test_support::waitFor([&] { return std::filesystem::exists(file); }, std::chrono::seconds(10),
+                        std::chrono::milliseconds(5));
   std::vector<std::string> arguments;
   std::ifstream in(file, std::ios::binary);
   size_t length = 0;

@@ -1,6 +1,8 @@
 // Running the real program from a private folder: the copy, the command
 // line, a spawn with its output in files, and a bounded wait.
 #include "app_folder.h"
+#include "support/text_file.h"
+#include "support/wait_for.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -23,47 +25,31 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-fs::path makeTempDir(const std::string& prefix) {
-  std::string pattern = (fs::temp_directory_path() / (prefix + "-XXXXXX")).string();
-  if (!mkdtemp(pattern.data())) return {};
-  return pattern;
-}
+using test_support::readFile;
 
 }  // namespace
 
-AppFolder::AppFolder(const std::string& prefix) : dir_(makeTempDir(prefix)) {
+AppFolder::AppFolder(const std::string& prefix) : folder_(prefix) {
   const fs::path bin = BEATWICK_BIN_DIR;
   for (const char* name : {"beatwick", "libkelvara.so", "libdevice.so"})
-    fs::copy_file(bin / name, dir_ / name);
+    fs::copy_file(bin / name, dir() / name);
   if (fs::exists(bin / "resources")) copyIn(bin / "resources", "resources");
   fs::create_directory(home());
 }
 
-AppFolder::~AppFolder() {
-  std::error_code ignored;
-  if (!getenv("BEATWICK_KEEP_RUNS")) fs::remove_all(dir_, ignored);
-}
-
 void AppFolder::copyIn(const fs::path& from, const std::string& name) const {
-  fs::copy(from, name.empty() ? dir_ : dir_ / name, fs::copy_options::recursive);
+  fs::copy(from, name.empty() ? dir() : dir() / name, fs::copy_options::recursive);
 }
 
 std::vector<std::string> AppFolder::arguments(const std::vector<std::string>& options,
                                               const std::string& input) const {
-  std::vector<std::string> args = {(dir_ / "beatwick").string(), "--headless", "--trace",
-                                   (dir_ / "trace.txt").string()};
+  std::vector<std::string> args = {(dir() / "beatwick").string(), "--headless", "--trace",
+                                   (dir() / "trace.txt").string()};
   if (std::find(options.begin(), options.end(), "--device-home") == options.end())
     args.insert(args.end(), {"--device-home", home().string()});
   if (!input.empty()) {
-    std::ofstream(dir_ / "input.txt") << input;
-    args.insert(args.end(), {"--input", (dir_ / "input.txt").string()});
+    std::ofstream(dir() / "input.txt") << input;
+    args.insert(args.end(), {"--input", (dir() / "input.txt").string()});
   }
   args.insert(args.end(), options.begin(), options.end());
   return args;
@@ -76,9 +62,9 @@ int AppFolder::start(const std::vector<std::string>& options, const std::string&
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, (dir_ / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+  posix_spawn_file_actions_addopen(&actions, 1, (dir() / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0644);
-  posix_spawn_file_actions_addopen(&actions, 2, (dir_ / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+  posix_spawn_file_actions_addopen(&actions, 2, (dir() / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0644);
   pid_t pid = -1;
   if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
@@ -89,22 +75,19 @@ int AppFolder::start(const std::vector<std::string>& options, const std::string&
 RunResult AppFolder::wait(int pid) const {
   RunResult result;
   if (pid <= 0) return result;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   int status = 0;
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      result.errors = "timed out\n";
-      return result;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  auto ended = [&] { return waitpid(pid, &status, WNOHANG) != 0; };
+  if (!test_support::waitFor(ended, std::chrono::seconds(60), std::chrono::milliseconds(5))) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    result.errors = "timed out\n";
+    return result;
   }
   result.finished = true;
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  result.log = readFile(dir_ / "log.txt");
-  result.trace = readFile(dir_ / "trace.txt");
-  result.errors += readFile(dir_ / "stderr.txt");
+  result.log = readFile(dir() / "log.txt");
+  result.trace = readFile(dir() / "trace.txt");
+  result.errors += readFile(dir() / "stderr.txt");
   return result;
 }
 

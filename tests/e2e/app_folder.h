@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_folder.h"
+
 namespace e2e {
 
 struct RunResult {
@@ -22,13 +24,12 @@ class AppFolder {
   // A fresh temporary folder named after `prefix` with the program, its
   // libraries, its resources (when built) and an empty device home.
   explicit AppFolder(const std::string& prefix);
-  ~AppFolder();
   AppFolder(const AppFolder&) = delete;
   AppFolder& operator=(const AppFolder&) = delete;
 
-  const std::filesystem::path& dir() const { return dir_; }
-  std::filesystem::path home() const { return dir_ / "home"; }
-  std::filesystem::path file(const std::string& name) const { return dir_ / name; }
+  const std::filesystem::path& dir() const { return folder_.path(); }
+  std::filesystem::path home() const { return dir() / "home"; }
+  std::filesystem::path file(const std::string& name) const { return dir() / name; }
   // Copies the folder `from` recursively to `name` here (an empty name: into
   // the app folder itself).
   void copyIn(const std::filesystem::path& from, const std::string& name = "") const;
@@ -45,7 +46,7 @@ class AppFolder {
 
  private:
   std::vector<std::string> arguments(const std::vector<std::string>& options, const std::string& input) const;
-  std::filesystem::path dir_;
+  test_support::TempFolder folder_;
 };
 
 }  // namespace e2e

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app_folder.h"
+#include "support/trace_reader.h"
 
 namespace play_e2e {
 
@@ -52,13 +53,8 @@ class GameRun {
   // Trace lines whose call (after the device time) starts with `prefix`, with their times.
   std::vector<std::pair<int, std::string>> calls(const std::string& prefix) const {
     std::vector<std::pair<int, std::string>> out;
-    std::istringstream lines(result_.trace);
-    for (std::string line; std::getline(lines, line);) {
-      size_t space = line.find(' ');
-      if (space == std::string::npos) continue;
-      std::string call = line.substr(space + 1);
-      if (call.rfind(prefix, 0) == 0) out.emplace_back(std::atoi(line.c_str()), call);
-    }
+    for (test_support::TraceCall& c : test_support::traceCalls(result_.trace, prefix))
+      out.emplace_back(static_cast<int>(c.ms), std::move(c.call));
     return out;
   }
   fs::path file(const std::string& name) const { return app_.file(name); }

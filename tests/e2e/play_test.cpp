@@ -12,6 +12,7 @@ namespace {
 
 using play_e2e::GameRun;
 using test_support::near;
+using test_support::nearColour;
 using test_support::Rgb;
 using Picture = test_support::Screenshot;
 
@@ -50,9 +51,9 @@ void startTrack(GameRun& run) {
 
 void expectMenuAtRest(const Picture& picture) {
   ASSERT_TRUE(picture.loaded());
-  EXPECT_TRUE(near(picture.at(242, 369), kPlayButton)) << picture.at(242, 369);
-  EXPECT_TRUE(near(picture.at(242, 585), kExitButton)) << picture.at(242, 585);
-  EXPECT_TRUE(near(picture.at(10, 200), kMenuBackground)) << picture.at(10, 200);
+  EXPECT_TRUE(nearColour(picture.at(242, 369), kPlayButton));
+  EXPECT_TRUE(nearColour(picture.at(242, 585), kExitButton));
+  EXPECT_TRUE(nearColour(picture.at(10, 200), kMenuBackground));
 }
 
 TEST(PlayEndToEnd, PerfectRunScoresWhatTheRulesPredict) {
@@ -75,17 +76,17 @@ TEST(PlayEndToEnd, PerfectRunScoresWhatTheRulesPredict) {
   const int score[6] = {0, 0, 0, 0, 2, 2};
   for (int cell = 0; cell < 6; ++cell) {
     Rgb seen = hud.at(cellX(cell), kScoreRowY);
-    EXPECT_TRUE(near(seen, scoreDigit(score[cell]))) << "score cell " << cell << " " << seen;
+    EXPECT_TRUE(nearColour(seen, scoreDigit(score[cell]))) << "score cell " << cell;
   }
   for (int cell = 0; cell < 4; ++cell) {
     Rgb seen = hud.at(cellX(cell), kStreakRowY);
     for (int d = 0; d < 10; ++d)
       EXPECT_FALSE(near(seen, streakDigit(d), 4)) << "streak cell " << cell << " is blank";
   }
-  EXPECT_TRUE(near(hud.at(cellX(4), kStreakRowY), streakDigit(1))) << hud.at(cellX(4), kStreakRowY);
-  EXPECT_TRUE(near(hud.at(cellX(5), kStreakRowY), streakDigit(6))) << hud.at(cellX(5), kStreakRowY);
-  EXPECT_TRUE(near(hud.at(14, 284), kBadge)) << hud.at(14, 284);
-  EXPECT_TRUE(near(hud.at(29, (158 - 15) * 2 + 13), streakDigit(2))) << "multiplier digit";
+  EXPECT_TRUE(nearColour(hud.at(cellX(4), kStreakRowY), streakDigit(1)));
+  EXPECT_TRUE(nearColour(hud.at(cellX(5), kStreakRowY), streakDigit(6)));
+  EXPECT_TRUE(nearColour(hud.at(14, 284), kBadge));
+  EXPECT_TRUE(nearColour(hud.at(29, (158 - 15) * 2 + 13), streakDigit(2))) << "multiplier digit";
 
   EXPECT_EQ(run.log(), "Initialization\nleftchord\nrightchord\nExiting...");
   EXPECT_TRUE(run.calls("NLedSetDevice(").empty()) << "no miss";
@@ -150,8 +151,8 @@ TEST(PlayEndToEnd, PauseZonePausesAndATapResumesWithoutJudging) {
   }
   Picture hud(run.file("hud.png"));
   ASSERT_TRUE(hud.loaded());
-  EXPECT_TRUE(near(hud.at(cellX(5), kScoreRowY), scoreDigit(1))) << hud.at(cellX(5), kScoreRowY);
-  EXPECT_TRUE(near(hud.at(cellX(5), kStreakRowY), streakDigit(1))) << hud.at(cellX(5), kStreakRowY);
+  EXPECT_TRUE(nearColour(hud.at(cellX(5), kScoreRowY), scoreDigit(1)));
+  EXPECT_TRUE(nearColour(hud.at(cellX(5), kStreakRowY), streakDigit(1)));
   EXPECT_EQ(run.log(), "Initialization\nExiting...");
   EXPECT_TRUE(run.calls("NLedSetDevice(").empty());
 }
@@ -168,7 +169,7 @@ TEST(PlayEndToEnd, EndOfTheMusicReturnsToTheMenu) {
     ASSERT_TRUE(run.run(8000));
     Picture playing(run.file("playing.png"));
     ASSERT_TRUE(playing.loaded());
-    EXPECT_TRUE(near(playing.at(240, 700), kPlayfield)) << playing.at(240, 700);
+    EXPECT_TRUE(nearColour(playing.at(240, 700), kPlayfield));
     expectMenuAtRest(Picture(run.file("menu.png")));
     EXPECT_EQ(run.calls("RenderFile(").size(), 2u) << "the intro, then the track's music";
     EXPECT_EQ(run.log(), "Initialization\nExiting...");

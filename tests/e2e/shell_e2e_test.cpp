@@ -13,6 +13,8 @@
 
 #include "shell_run.h"
 #include "support/screenshot.h"
+#include "support/trace_reader.h"
+#include "support/wait_for.h"
 
 namespace {
 
@@ -50,19 +52,14 @@ Screenshot load(const AppFolder& app, int ms) {
 
 void expectColour(const Screenshot& image, int x, int y, Rgb colour, const char* what) {
   const Rgb p = image.at(x, y);
-  EXPECT_TRUE(test_support::near(p, colour, kTolerance))
-      << what << " at " << x << "," << y << " is " << p.r << "," << p.g << "," << p.b;
+  EXPECT_TRUE(test_support::nearColour(p, colour, kTolerance)) << what << " at " << x << "," << y;
 }
 
-// Trace lines holding `call` at device times from `from` to before `to`.
+// Trace calls starting with `call` at device times from `from` to before `to`.
 int callsBetween(const std::string& trace, const std::string& call, long from, long to) {
-  std::istringstream lines(trace);
   int n = 0;
-  for (std::string line; std::getline(lines, line);) {
-    if (line.find(call) == std::string::npos) continue;
-    const long ms = std::strtol(line.c_str(), nullptr, 10);
-    n += ms >= from && ms < to;
-  }
+  for (const test_support::TraceCall& c : test_support::traceCalls(trace, call))
+    n += c.ms >= from && c.ms < to;
   return n;
 }
 
@@ -245,9 +242,9 @@ TEST(ShellE2E, FocusLossOnTheMenuFreezesTheSlideInAndPausesTheIntro) {
   expectColour(back, kButtonX, kOptionsY, kOptions, "Options");
   expectColour(back, kButtonX, kExitY, kExit, "Exit");
   // The intro pauses with the focus and plays on when it comes back.
-  EXPECT_EQ(callsBetween(result.trace, " Pause(", 300, 2400), 1);
-  EXPECT_EQ(callsBetween(result.trace, " Run(", 300, 2400), 0);
-  EXPECT_EQ(callsBetween(result.trace, " Run(", 2400, 2700), 1);
+  EXPECT_EQ(callsBetween(result.trace, "Pause(", 300, 2400), 1);
+  EXPECT_EQ(callsBetween(result.trace, "Run(", 300, 2400), 0);
+  EXPECT_EQ(callsBetween(result.trace, "Run(", 2400, 2700), 1);
 }
 
 TEST(ShellE2E, SecondCopyRaisesTheFirstAndExits) {
@@ -259,15 +256,13 @@ TEST(ShellE2E, SecondCopyRaisesTheFirstAndExits) {
   ASSERT_GT(pid, 0);
   // The first copy is listed in the device home once its window is open.
   const std::filesystem::path listings = first.home() / "windows";
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   auto listed = [&] {
     std::error_code ignored;
     for (const auto& entry : std::filesystem::directory_iterator(listings, ignored))
       if (entry.path().extension() == ".window") return true;
     return false;
   };
-  while (!listed() && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  test_support::waitFor(listed, std::chrono::seconds(20));
   const RunResult raised = second.run({"--device-home", first.home().string(), "--until", "10"});
   first.stop(pid);
   const RunResult firstResult = first.wait(pid);
@@ -310,12 +305,9 @@ TEST(ShellE2E, TrackEndReturnsToTheMenuAtRest) {
 // The levels the device volume was set to, in order.
 std::vector<unsigned long> volumeLevels(const std::string& trace) {
   std::vector<unsigned long> levels;
-  std::istringstream lines(trace);
-  for (std::string line; std::getline(lines, line);) {
-    const size_t call = line.find("waveOutSetVolume(");
-    if (call == std::string::npos) continue;
-    const size_t comma = line.find(", ", call);
-    if (comma != std::string::npos) levels.push_back(std::stoul(line.substr(comma + 2), nullptr, 16));
+  for (const test_support::TraceCall& c : test_support::traceCalls(trace, "waveOutSetVolume(")) {
+    const size_t comma = c.call.find(", ");
+    if (comma != std::string::npos) levels.push_back(std::stoul(c.call.substr(comma + 2), nullptr, 16));
   }
   return levels;
 }

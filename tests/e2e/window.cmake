@@ -5,7 +5,6 @@ if(X11_FOUND)
   beatwick_add_test(NAME window_e2e
     SOURCES
       ${CMAKE_CURRENT_LIST_DIR}/window_test.cpp
-      ${CMAKE_CURRENT_LIST_DIR}/window_capture.cpp
       ${CMAKE_CURRENT_LIST_DIR}/window_xlib.cpp
     LIBS PkgConfig::SDL2 PkgConfig::X11
     LABELS x11 e2e)

@@ -13,9 +13,12 @@
 #include <memory>
 #include <thread>
 
-#include "e2e/window_capture.h"
 #include "e2e/window_xlib.h"
-#include "e2e/window_xserver.h"
+#include "support/picture.h"
+#include "support/temp_folder.h"
+#include "support/text_file.h"
+#include "support/wait_for.h"
+#include "support/x_server.h"
 
 namespace {
 
@@ -38,37 +41,26 @@ constexpr int kTolerance = 2;
 constexpr Rgb kBlack{0, 0, 0};
 constexpr Rgb kLedOff{40, 48, 40};
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using test_support::readFile;
 
 // The program's folder as the build lays it out, copied so that log.txt and
 // the device home are this test's own.
 class GameFolder {
  public:
   GameFolder() {
-    std::string pattern = (fs::temp_directory_path() / "beatwick-window-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) return;
-    dir_ = pattern;
+    if (!folder_.made()) return;
     const fs::path bin = BEATWICK_BIN_DIR;
     for (const char* file : {"beatwick", "libkelvara.so", "libdevice.so"})
-      fs::copy_file(bin / file, dir_ / file);
+      fs::copy_file(bin / file, folder_ / file);
     for (const char* folder : {"graphics", "tracks", "resources"})
-      fs::copy(bin / folder, dir_ / folder, fs::copy_options::recursive);
+      fs::copy(bin / folder, folder_ / folder, fs::copy_options::recursive);
   }
-  ~GameFolder() {
-    std::error_code ignored;
-    if (!dir_.empty()) fs::remove_all(dir_, ignored);
-  }
-  GameFolder(const GameFolder&) = delete;
-  GameFolder& operator=(const GameFolder&) = delete;
 
-  bool ready() const { return !dir_.empty(); }
-  fs::path file(const std::string& name) const { return dir_ / name; }
+  bool ready() const { return folder_.made(); }
+  fs::path file(const std::string& name) const { return folder_ / name; }
 
  private:
-  fs::path dir_;
+  test_support::TempFolder folder_{"beatwick-window"};
 };
 
 class RealWindow : public ::testing::Test {
@@ -84,10 +76,10 @@ class RealWindow : public ::testing::Test {
   Picture headless(const std::string& name, const std::string& input, int ms) {
     std::ofstream(folder_.file(name + ".txt")) << input;
     fs::path png = folder_.file(name + ".png");
-    coretest::Child run({folder_.file("beatwick").string(), "--headless", "--device-home",
-                         folder_.file("home-" + name).string(), "--input",
-                         folder_.file(name + ".txt").string(), "--screenshot",
-                         std::to_string(ms) + ":" + png.string(), "--until", std::to_string(ms + 100)});
+    test_support::Child run({folder_.file("beatwick").string(), "--headless", "--device-home",
+                             folder_.file("home-" + name).string(), "--input",
+                             folder_.file(name + ".txt").string(), "--screenshot",
+                             std::to_string(ms) + ":" + png.string(), "--until", std::to_string(ms + 100)});
     EXPECT_EQ(run.wait(30000), 0) << run.output();
     return Picture::fromPng(png);
   }
@@ -98,7 +90,7 @@ class RealWindow : public ::testing::Test {
     std::vector<std::string> argv{folder_.file("beatwick").string(), "--zoom", "1", "--device-home",
                                   folder_.file("home").string()};
     argv.insert(argv.end(), options.begin(), options.end());
-    game_ = std::make_unique<coretest::Child>(
+    game_ = std::make_unique<test_support::Child>(
         argv,
         std::vector<std::string>{"DISPLAY=" + x_->display(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=disk",
                                  "SDL_DISKAUDIOFILE=" + folder_.file("audio.raw").string(),
@@ -116,16 +108,16 @@ class RealWindow : public ::testing::Test {
   // Reads the window back until the device screen, placed at (atX, atY),
   // shows `expected` in `area`; the last difference when it did not in time.
   std::string waitForScreen(const Picture& expected, Area area, int atX, int atY, Picture* shown = nullptr) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
-    for (;;) {
+    std::string difference;
+    auto matches = [&] {
       Picture window = capture();
-      std::string difference =
-          window.empty() ? "no picture of the window"
-                         : xtest::difference(expected, area, window, atX, atY, kTolerance, kCounter);
+      difference = window.empty() ? "no picture of the window"
+                                  : xtest::difference(expected, area, window, atX, atY, kTolerance, kCounter);
       if (shown) *shown = window;
-      if (difference.empty() || std::chrono::steady_clock::now() > deadline) return difference;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+      return difference.empty();
+    };
+    test_support::waitFor(matches, std::chrono::seconds(8), std::chrono::milliseconds(100));
+    return difference;
   }
 
   // Reads the window back until three pictures a quarter second apart are
@@ -158,14 +150,15 @@ class RealWindow : public ::testing::Test {
   // Waits until the trace file holds more than `count` lines with `needle`;
   // how many it holds then.
   int waitForTrace(const fs::path& trace, const std::string& needle, int count, int timeoutMs = 10000) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
+    int found = 0;
+    auto enough = [&] {
       std::string text = readFile(trace);
-      int found = 0;
+      found = 0;
       for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++found;
-      if (found > count || std::chrono::steady_clock::now() > deadline) return found;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+      return found > count;
+    };
+    test_support::waitFor(enough, std::chrono::milliseconds(timeoutMs));
+    return found;
   }
 
   // The program ended by itself with status 0 and tore the game down.
@@ -178,7 +171,7 @@ class RealWindow : public ::testing::Test {
 
   std::unique_ptr<xtest::XServer> x_;
   GameFolder folder_;
-  std::unique_ptr<coretest::Child> game_;
+  std::unique_ptr<test_support::Child> game_;
   std::string window_;
 };
 
@@ -242,8 +235,8 @@ TEST_F(RealWindow, AnotherWindowTakingTheFocusPausesTheTrackUntilATap) {
   ASSERT_EQ(waitForScreen(menu, kScreen, 0, kStrip), "");
   click(kPlayX, kStrip + kPlayY);
 
-  coretest::Child other({"/usr/bin/xmessage", "-geometry", "+600+0", "another window"},
-                        {"DISPLAY=" + x_->display()});
+  test_support::Child other({"/usr/bin/xmessage", "-geometry", "+600+0", "another window"},
+                            {"DISPLAY=" + x_->display()});
   std::string otherWindow = x_->findWindow("xmessage");
   ASSERT_FALSE(otherWindow.empty()) << other.output();
   x_->run({"/usr/bin/xdotool", "windowfocus", "--sync", otherWindow});
@@ -255,13 +248,9 @@ TEST_F(RealWindow, AnotherWindowTakingTheFocusPausesTheTrackUntilATap) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_TRUE(same(paused, capture())) << "the track resumed without a tap";
   click(kPlayX, 600);
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  bool moving = false;
-  while (!moving && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    moving = !same(paused, capture());
-  }
-  EXPECT_TRUE(moving) << "a tap did not resume the track";
+  auto moving = [&] { return !same(paused, capture()); };
+  EXPECT_TRUE(test_support::waitFor(moving, std::chrono::seconds(5), std::chrono::milliseconds(100)))
+      << "a tap did not resume the track";
 
   key("Escape");
   EXPECT_EQ(waitForScreen(menu, kScreen, 0, kStrip), "");
@@ -314,8 +303,8 @@ TEST_F(RealWindow, ARecordedRunReplaysHeadlessToTheSameTraceLogAndPictures) {
   key("Up");
   keys = waitForTrace(trace, keyDown, keys);
 
-  coretest::Child other({"/usr/bin/xmessage", "-geometry", "+600+0", "another window"},
-                        {"DISPLAY=" + x_->display()});
+  test_support::Child other({"/usr/bin/xmessage", "-geometry", "+600+0", "another window"},
+                            {"DISPLAY=" + x_->display()});
   std::string otherWindow = x_->findWindow("xmessage");
   ASSERT_FALSE(otherWindow.empty()) << other.output();
   int pauses = waitForTrace(trace, "Pause()", -1);
@@ -348,7 +337,7 @@ TEST_F(RealWindow, ARecordedRunReplaysHeadlessToTheSameTraceLogAndPictures) {
                                      "--trace",
                                      folder_.file(name + ".trace").string()};
     for (const std::string& o : screenshotOptions(folder_.file("shots"))) argv.push_back(o);
-    auto run = std::make_unique<coretest::Child>(argv);
+    auto run = std::make_unique<test_support::Child>(argv);
     run->wait(60000);
     return run;
   };

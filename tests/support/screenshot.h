@@ -8,25 +8,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <ostream>
 #include <vector>
 
+#include "support/colour.h"
+
 namespace test_support {
-
-struct Rgb {
-  int r;
-  int g;
-  int b;
-};
-
-inline bool near(Rgb a, Rgb b, int tolerance = 10) {
-  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
-         std::abs(a.b - b.b) <= tolerance;
-}
-
-inline std::ostream& operator<<(std::ostream& out, Rgb c) {
-  return out << "(" << c.r << ", " << c.g << ", " << c.b << ")";
-}
 
 class Screenshot {
  public:

@@ -7,13 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "support/colour.h"
+
 namespace xtest {
 
-struct Rgb {
-  int r = 0;
-  int g = 0;
-  int b = 0;
-};
+using test_support::Rgb;
 
 struct Area {
   int x = 0;
@@ -41,8 +39,7 @@ class Picture {
   std::vector<Rgb> pixels_;
 };
 
-bool near(Rgb a, Rgb b, int tolerance);
-std::string describe(Rgb c);
+using test_support::near;
 
 // Compares `area` of `expected` with the same size of `actual` placed at
 // (atX, atY), every pixel within `tolerance` except those inside `skip`:

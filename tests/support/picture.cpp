@@ -1,6 +1,6 @@
 // Reading xwd dumps and PNGs into plain RGB pictures, and comparing them with
 // a tolerance (the window shows RGB565 converted by SDL, so ±2 per channel).
-#include "e2e/window_capture.h"
+#include "support/picture.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
@@ -102,15 +102,6 @@ Rgb Picture::at(int x, int y) const {
   return pixels_[static_cast<size_t>(y) * width_ + x];
 }
 
-bool near(Rgb a, Rgb b, int tolerance) {
-  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
-         std::abs(a.b - b.b) <= tolerance;
-}
-
-std::string describe(Rgb c) {
-  return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
-}
-
 std::string difference(const Picture& expected, Area area, const Picture& actual, int atX, int atY,
                        int tolerance, Area skip) {
   std::ostringstream report;
@@ -121,8 +112,7 @@ std::string difference(const Picture& expected, Area area, const Picture& actual
       Rgb want = expected.at(x, y);
       Rgb got = actual.at(atX + x - area.x, atY + y - area.y);
       if (near(want, got, tolerance)) continue;
-      if (++differing <= 5)
-        report << " at " << x << "," << y << " want " << describe(want) << " got " << describe(got) << ";";
+      if (++differing <= 5) report << " at " << x << "," << y << " want " << want << " got " << got << ";";
     }
   }
   if (differing == 0) return {};

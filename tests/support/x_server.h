@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "device/core_process.h"
+#include "support/child_process.h"
 
 namespace xtest {
 
@@ -69,7 +69,7 @@ class XServer {
   // Runs an X client against this server: its standard output, trimmed, or
   // empty when it failed or did not end within 5 s.
   std::string run(const std::vector<std::string>& argv) const {
-    coretest::Child client(argv, {"DISPLAY=" + display_});
+    test_support::Child client(argv, {"DISPLAY=" + display_});
     return client.wait(5000) == 0 ? trimmed(client.output()) : std::string();
   }
 
@@ -105,7 +105,7 @@ class XServer {
     return {};
   }
 
-  coretest::Child server_;
+  test_support::Child server_;
   std::string display_;
 };
 

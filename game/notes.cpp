@@ -12,13 +12,13 @@
 
 namespace {
 
-constexpr double kSpeed = 0.092;  // layout units per ms
-constexpr int kLeadTime = 750;
-constexpr int kStartLine = 306;
+using motion::kBottom;
+using motion::kHitZoneBottom;
+using motion::kHitZoneTop;
+using motion::kLeadTime;
+using motion::kSpeed;
+using motion::kStartLine;
 constexpr int kTop = 90;
-constexpr int kBottom = 320;
-constexpr int kHitZoneTop = 246;
-constexpr int kHitZoneBottom = 276;
 constexpr double kSpread = 88.0 / 230.0;
 constexpr double kGrowth = 60.0 / 230.0;
 constexpr int kMaxHeadSize = 60;

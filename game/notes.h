@@ -7,6 +7,17 @@
 
 #include "chart.h"
 
+// How every note moves and where a touch can hit it: milliseconds, and layout
+// units below yOffset. Tools that follow the notes through a run use them too.
+namespace motion {
+inline constexpr double kSpeed = 0.092;  // layout units per ms
+inline constexpr int kLeadTime = 750;    // a note stands on the start line at tick + this
+inline constexpr int kStartLine = 306;
+inline constexpr int kBottom = 320;  // past it a note has left the playfield
+inline constexpr int kHitZoneTop = 246;
+inline constexpr int kHitZoneBottom = 276;
+}  // namespace motion
+
 // What a touch operation answers.
 enum JudgeResult : int {
   Early = -1,        // the note has yet to reach the hit zone

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "chart.h"
+#include "judging.h"
 #include "menu.h"
 #include "stage.h"
 
@@ -19,6 +20,9 @@ namespace {
 
 // A note is in the middle of its hit zone this long after its tick.
 constexpr int64_t kHitCentreMs = 261;
+// A note is inside its hit zone from about 98 ms to 423 ms after its tick.
+constexpr int64_t kZoneEntryMs = 98;
+constexpr int64_t kZoneExitMs = 423;
 // Layout y of a note's top edge mid-zone, below the touch line at 240.
 constexpr int kTapUnitsY = 261;
 constexpr int kPressMs = 40;
@@ -32,13 +36,15 @@ struct Options {
   int width = 480;
   int height = 800;
   long playAt = kDefaultPlayAtMs;
+  long lateMs = 0;  // every tap this long after the middle of the zone (negative: before)
 };
 
 void usage(std::FILE* to) {
   std::fprintf(to,
-               "usage: autoplay CHART [--screen WxH] [--play-at MS] [--out FILE]\n"
+               "usage: autoplay CHART [--screen WxH] [--play-at MS] [--late MS] [--out FILE]\n"
                "  Writes a device input script that releases Play at MS (default %d) and taps\n"
-               "  every note of CHART in the middle of its hit zone.\n",
+               "  every note of CHART in the middle of its hit zone, or --late MS after it\n"
+               "  (before it when negative).\n",
                kDefaultPlayAtMs);
 }
 
@@ -76,6 +82,10 @@ int parseArgs(int argc, char** argv, Options& options) {
       if (!parseScreen(argv[++i], options)) return 2;
     } else if (arg == "--play-at" && hasValue) {
       if (!parseLong(argv[++i], kPlayPressMs, 1000000, options.playAt)) return 2;
+    } else if (arg == "--late" && hasValue) {
+      // Still inside the hit zone, so that every tap hits.
+      if (!parseLong(argv[++i], kZoneEntryMs - kHitCentreMs, kZoneExitMs - kHitCentreMs, options.lateMs))
+        return 2;
     } else if (arg == "--out" && hasValue) {
       options.out = argv[++i];
     } else if (arg.rfind("--", 0) != 0 && options.chart == nullptr) {
@@ -128,32 +138,6 @@ struct Tap {
   NoteKind kind;
 };
 
-// What a touch in a zone does to a note of this kind that is inside its hit
-// zone: 0 it does not answer, 1 a partial chord hit, 2 a single hit, 3 a full
-// chord hit. Zones by their layout x (see zoneUnitsX).
-int answer(NoteKind kind, int zone) {
-  switch (kind) {
-    case NoteKind::Left:
-      return zone == 35 ? 2 : 0;
-    case NoteKind::Middle:
-      return zone == 120 ? 2 : 0;
-    case NoteKind::Right:
-      return zone == 205 ? 2 : 0;
-    case NoteKind::LeftChord:
-      return zone == 85 ? 3 : (zone == 35 || zone == 120) ? 1 : 0;
-    case NoteKind::RightChord:
-      return zone == 155 ? 3 : (zone == 120 || zone == 205) ? 1 : 0;
-    case NoteKind::OuterChord:
-      return zone == 120 ? 3 : (zone == 35 || zone == 205) ? 1 : 0;
-    case NoteKind::None:
-      break;
-  }
-  return 0;
-}
-
-// A note is inside its hit zone from about 98 ms to 423 ms after its tick.
-constexpr int64_t kZoneEntryMs = 98;
-constexpr int64_t kZoneExitMs = 423;
 // The first tap of a track comes this long after Play, once the track runs.
 constexpr int64_t kFirstTapMs = 20;
 
@@ -169,7 +153,7 @@ struct PlannedNote {
 int judge(const std::vector<PlannedNote>& notes, int zone, int64_t t) {
   for (size_t i = 0; i < notes.size(); ++i) {
     const PlannedNote& note = notes[i];
-    const int result = note.hit ? 0 : answer(note.kind, zone);
+    const int result = note.hit ? 0 : judging::answer(note.kind, judging::zoneAt(zone, 1));
     if (result == 0) continue;
     const int64_t since = t - note.tick;
     if (since > kZoneExitMs) continue;    // passed: it answers nothing
@@ -179,10 +163,11 @@ int judge(const std::vector<PlannedNote>& notes, int zone, int64_t t) {
   return -1;
 }
 
-// Plans one full hit for every note, mid-zone, notes of one tick one
+// Plans one full hit for every note, mid-zone (or --late after), notes of one tick one
 // millisecond apart, in an order that lets each touch hit fully. Returns the
 // line of the first note no single stylus can hit fully, or 0.
-int32_t planTaps(std::vector<PlannedNote>& notes, std::vector<Tap>& taps, int64_t playAt, int scale, int y) {
+int32_t planTaps(std::vector<PlannedNote>& notes, std::vector<Tap>& taps, const Options& options, int scale,
+                 int y) {
   std::vector<size_t> order(notes.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(),
@@ -190,7 +175,7 @@ int32_t planTaps(std::vector<PlannedNote>& notes, std::vector<Tap>& taps, int64_
   int64_t last = kFirstTapMs - 1;  // track time of the last tap
   for (size_t target : order) {
     while (!notes[target].hit) {
-      const int64_t t = std::max(int64_t{notes[target].tick} + kHitCentreMs, last + 1);
+      const int64_t t = std::max(int64_t{notes[target].tick} + kHitCentreMs + options.lateMs, last + 1);
       if (t - notes[target].tick > kZoneExitMs) return notes[target].line;
       // A touch for any note of this tick may come first; removing a note
       // never keeps another from being hit, so the first that works will do.
@@ -204,7 +189,7 @@ int32_t planTaps(std::vector<PlannedNote>& notes, std::vector<Tap>& taps, int64_
       }
       if (hit < 0) return notes[target].line;
       notes[hit].hit = true;
-      taps.push_back({playAt + t, zone * scale, y, notes[hit].tick, notes[hit].kind});
+      taps.push_back({options.playAt + t, zone * scale, y, notes[hit].tick, notes[hit].kind});
       last = t;
     }
   }
@@ -265,7 +250,7 @@ int main(int argc, char** argv) {
     if (kind != NoteKind::None) notes.push_back({kind, event.tick, event.letterAt.line});
   }
   std::vector<Tap> taps;
-  if (int32_t line = planTaps(notes, taps, options.playAt, geometry.scale, tapY); line != 0) {
+  if (int32_t line = planTaps(notes, taps, options, geometry.scale, tapY); line != 0) {
     std::fprintf(
         stderr, "autoplay: %s:%" PRId32 ": no single stylus can hit this note and the ones before it fully\n",
         options.chart, line);

@@ -54,15 +54,31 @@ TEST(Letterbox, WindowPointsMapToClampedDevicePixels) {
   }
 }
 
-TEST(Letterbox, WindowSizeFollowsZoomOrFitsTheDesktopAtMostOne) {
-  auto size = device::sdl::windowSize(2, 240, 320, 1920, 1080);
-  EXPECT_EQ(size.w, 480);
-  EXPECT_EQ(size.h, 640 + kLedStrip);
-  size = device::sdl::windowSize(0, 480, 800, 1920, 1080);
-  EXPECT_EQ(size.w, 480);  // fits: not enlarged
-  size = device::sdl::windowSize(0, 480, 800, 1366, 600 + kLedStrip);
-  EXPECT_EQ(size.h, 600 + kLedStrip);
-  EXPECT_EQ(size.w, 360);
+TEST(Letterbox, WindowSizeFollowsZoomOrFitsTheDesktopWholeFromTwoUp) {
+  struct Case {
+    double zoom;
+    int screenW, screenH, desktopW, desktopH;
+    int w, h;
+  };
+  const Case cases[] = {
+      {2, 240, 320, 1920, 1080, 480, 640},             // a zoom given is kept
+      {0, 480, 800, 0, 0, 480, 800},                   // no desktop known: 1
+      {0, 480, 800, 1366, 600 + kLedStrip, 360, 600},  // smaller than the screen
+      {0, 480, 800, 1920, 1080, 638, 1064},            // 1.33: the most that fits
+      {0, 480, 800, 3840, 2160, 960, 1600},            // 2.68: a whole 2, sharp
+      {0, 240, 320, 3840, 2160, 1440, 1920},           // 6.7: 6
+      {0, 480, 800, 480, 800 + kLedStrip, 480, 800},   // exactly the desktop
+  };
+  for (const Case& c : cases) {
+    auto size = device::sdl::windowSize(c.zoom, c.screenW, c.screenH, c.desktopW, c.desktopH);
+    SCOPED_TRACE(std::to_string(c.desktopW) + "x" + std::to_string(c.desktopH));
+    EXPECT_EQ(size.w, c.w);
+    EXPECT_EQ(size.h, c.h + kLedStrip);
+    if (c.desktopW > 0) {
+      EXPECT_LE(size.w, c.desktopW);
+      EXPECT_LE(size.h, c.desktopH);
+    }
+  }
 }
 
 TEST(KeyMap, DesktopKeysBecomeTheDevicesKeys) {
@@ -147,6 +163,30 @@ TEST_F(SdlSound, NoSoundDeviceWithAudioNone) {
   startDevice(o);
   Tone tone;
   EXPECT_FALSE(device::backend().openAudio(&tone));
+}
+
+TEST_F(SdlSound, WithoutASoundDeviceOneLineOnceInPlaceOfTheLibrariesOwn) {
+  // No such driver, then ALSA on a machine without a sound card: ALSA's
+  // library would print its own lines.
+  for (const char* driver : {"none-such", "alsa"}) {
+    SCOPED_TRACE(driver);
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", driver, 1);
+    device::Options o = device::testing::Session::headlessOptions();
+    o.headless = false;
+    o.audio = device::AudioMode::Auto;
+    startDevice(o);
+    Tone tone;
+    ::testing::internal::CaptureStderr();
+    bool opened = device::backend().openAudio(&tone);
+    bool again = !opened && device::backend().openAudio(&tone);
+    std::string said = ::testing::internal::GetCapturedStderr();
+    device::backend().closeAudio();
+    session_.reset();
+    if (opened) continue;  // this machine has a sound card
+    EXPECT_FALSE(again);
+    EXPECT_EQ(said, "no sound device: playing silently\n");
+  }
 }
 
 class SdlWindow : public coretest::DeviceTest {

@@ -24,6 +24,8 @@ class KeyMap {
   // Bindings whose names SDL does not know are left out.
   explicit KeyMap(const std::vector<KeyBinding>& bindings);
   uint32_t virtualKey(int32_t sdlKeycode) const;
+  // The config file gave this key a meaning of its own.
+  bool bound(int32_t sdlKeycode) const { return bound_.count(sdlKeycode) != 0; }
 
  private:
   std::unordered_map<int32_t, uint32_t> bound_;

@@ -36,8 +36,10 @@ Box windowSize(double zoom, int screenWidth, int screenHeight, int desktopWidth,
   if (zoom <= 0) {
     zoom = 1;
     if (desktopWidth > 0 && desktopHeight > kLedStrip) {
-      zoom = std::min({1.0, static_cast<double>(desktopWidth) / screenWidth,
-                       static_cast<double>(desktopHeight - kLedStrip) / screenHeight});
+      zoom = std::min(static_cast<double>(desktopWidth) / screenWidth,
+                      static_cast<double>(desktopHeight - kLedStrip) / screenHeight);
+      // Whole multiples stay sharp once there is room for two.
+      if (zoom >= 2) zoom = std::floor(zoom);
     }
   }
   int w = std::max(1, static_cast<int>(std::lround(screenWidth * zoom)));

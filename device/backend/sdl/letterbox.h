@@ -32,7 +32,8 @@ struct DevicePoint {
 // that leaves the screen keeps the clamped point.
 DevicePoint toDevice(const Layout& layout, double windowX, double windowY, int screenWidth, int screenHeight);
 
-// The window's size for a zoom; zoom 0 fits the desktop's usable area, at most 1.
+// The window's size for a zoom. Zoom 0: the largest that fits the desktop's
+// usable area, a whole number from 2 up, 1 when the desktop is unknown.
 Box windowSize(double zoom, int screenWidth, int screenHeight, int desktopWidth, int desktopHeight);
 
 }  // namespace device::sdl

@@ -1,24 +1,29 @@
 // The SDL2 backend: the device screen in a resizable, letterboxed window
-// titled by the program, mouse and single-finger touch as the stylus, the
-// key map, focus and close, presenting paced to the display's refresh,
-// message boxes (the desktop's, or drawn by the device where the desktop's
-// cannot be shown), LED 1 in a strip above the screen, and the sound device.
+// titled by the program (F11 or Alt+Enter for full screen), mouse and
+// single-finger touch as the stylus, the key map and gamepads, focus and
+// close, presenting at the display's refresh, message boxes (the desktop's,
+// or drawn by the device where the desktop's cannot be shown), LED 1 in a
+// strip above the screen, and the sound device.
 #include <SDL.h>
 #include <SDL_image.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "backend/backend.h"
 #include "backend/sdl/frame_pacer.h"
 #include "backend/sdl/key_map.h"
 #include "backend/sdl/letterbox.h"
 #include "backend/sdl/message_box_picture.h"
+#include "backend/sdl/presenter.h"
+#include "backend/sdl/sound_errors.h"
 #include "core/input.h"
 
 namespace device {
@@ -43,6 +48,8 @@ class SdlBackend final : public Backend {
   void setLed(int led, bool on) override;
   bool openAudio(AudioSource* source) override;
   void closeAudio() override;
+  // Once a run, in place of the sound libraries' own lines.
+  void tellSilent();
 
  private:
   void handle(const SDL_Event& event);
@@ -50,16 +57,23 @@ class SdlBackend final : public Backend {
   bool pointer(InputEvent::Kind kind, double windowX, double windowY);
   sdl::DevicePoint devicePoint(double windowX, double windowY);
   void draw();
+  // F11 and Alt+Enter, unless the config file gave the key a meaning.
+  bool toggleFullscreen(const SDL_KeyboardEvent& key);
+  std::unique_ptr<sdl::Presenter> choosePresenter();
   bool drawnMessageBox(std::string_view caption, std::string_view text);
   void waitForOk(const sdl::Box& button);
 
   Options options_;
   SDL_Window* window_ = nullptr;
-  // The last presented frame in the window's pixel format, so that a window
-  // uncovered or resized is redrawn without asking the program.
-  SDL_Surface* frame_ = nullptr;
+  std::unique_ptr<sdl::Presenter> presenter_;
+  // The device screen last presented (its pixels live as long as the
+  // device), so that a window uncovered or resized is redrawn without asking
+  // the program.
+  PixelView screen_;
+  // Black until the program presents its first frame.
+  std::vector<uint8_t> black_;
   // While the device's own message box is up: the screen with the box, shown
-  // in the frame's place.
+  // in the screen's place.
   SDL_Surface* overlay_ = nullptr;
   sdl::FramePacer pacer_{sdl::refreshPeriod(0)};
   sdl::KeyMap keys_;
@@ -72,6 +86,7 @@ class SdlBackend final : public Backend {
   std::atomic<bool> ready_{false};
   bool initialised_ = false;
   bool shown_ = false;
+  bool toldSilent_ = false;
 };
 
 std::string environment(const char* name) {
@@ -130,17 +145,16 @@ bool SdlBackend::open(const Options& options, std::string& error) {
   window_ = SDL_CreateWindow(
       "Beatwick", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h,
       SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | (options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
-  SDL_Surface* surface = window_ ? SDL_GetWindowSurface(window_) : nullptr;
-  if (surface)
-    frame_ = SDL_CreateRGBSurfaceWithFormat(0, options.screenWidth, options.screenHeight,
-                                            surface->format->BitsPerPixel, surface->format->format);
-  if (!frame_) {
+  if (window_) presenter_ = choosePresenter();
+  if (!presenter_) {
     error = std::string("cannot open the device window: ") + SDL_GetError();
     close();
     return false;
   }
-  // Black until the program presents its first frame.
-  SDL_FillRect(frame_, nullptr, SDL_MapRGB(frame_->format, 0, 0, 0));
+  const int bytes = options.depth == 32 ? 4 : 2;
+  black_.assign(static_cast<size_t>(options.screenWidth) * options.screenHeight * bytes, 0);
+  screen_ = PixelView{black_.data(), options.screenWidth, options.screenHeight, options.screenWidth * bytes,
+                      options.depth};
   SDL_DisplayMode mode{};
   if (SDL_GetWindowDisplayMode(window_, &mode) != 0) mode.refresh_rate = 0;
   pacer_ = sdl::FramePacer(sdl::refreshPeriod(mode.refresh_rate));
@@ -149,12 +163,23 @@ bool SdlBackend::open(const Options& options, std::string& error) {
   return true;
 }
 
+// BEATWICK_PRESENT=surface or =renderer keeps to one way (for the tests and
+// the benchmark of each); otherwise the renderer where the display
+// accelerates it, else the window surface, else any renderer SDL has.
+std::unique_ptr<sdl::Presenter> SdlBackend::choosePresenter() {
+  const std::string only = environment("BEATWICK_PRESENT");
+  std::unique_ptr<sdl::Presenter> chosen;
+  if (only != "surface") chosen = sdl::makeRendererPresenter(window_, options_, only != "renderer");
+  if (!chosen && only != "renderer") chosen = sdl::makeSurfacePresenter(window_, options_);
+  if (!chosen && only.empty()) chosen = sdl::makeRendererPresenter(window_, options_, false);
+  return chosen;
+}
+
 void SdlBackend::close() {
   ready_ = false;
   closeAudio();
-  if (frame_) SDL_FreeSurface(frame_);
+  presenter_.reset();
   if (window_) SDL_DestroyWindow(window_);
-  frame_ = nullptr;
   window_ = nullptr;
   if (initialised_) SDL_Quit();
   initialised_ = false;
@@ -210,6 +235,7 @@ void SdlBackend::handle(const SDL_Event& e) {
               e.tfinger.y * h);
       break;
     case SDL_KEYDOWN:
+      if (toggleFullscreen(e.key)) break;
       if (uint32_t vk = keys_.virtualKey(e.key.keysym.sym))
         pushInput(InputEvent{InputEvent::Kind::Key, 0, 0, vk});
       break;
@@ -245,37 +271,34 @@ void SdlBackend::wake() {
   SDL_PushEvent(&e);
 }
 
+bool SdlBackend::toggleFullscreen(const SDL_KeyboardEvent& key) {
+  const SDL_Keycode code = key.keysym.sym;
+  const bool alt = (key.keysym.mod & KMOD_ALT) != 0;
+  if (!(code == SDLK_F11 || (alt && (code == SDLK_RETURN || code == SDLK_KP_ENTER)))) return false;
+  if (keys_.bound(code)) return false;
+  if (key.repeat || !window_) return true;
+  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  draw();
+  return true;
+}
+
+PixelView viewOf(SDL_Surface* s) {
+  return PixelView{static_cast<uint8_t*>(s->pixels), s->w, s->h, s->pitch, s->format->BitsPerPixel};
+}
+
 void SdlBackend::draw() {
-  SDL_Surface* shown = overlay_ ? overlay_ : frame_;
-  if (!shown || !shown_) return;
-  // Fetched each time: a resized window has a new surface.
-  SDL_Surface* target = SDL_GetWindowSurface(window_);
-  if (!target) return;
-  sdl::Layout l = sdl::layout(target->w, target->h, options_.screenWidth, options_.screenHeight);
-  SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
-  SDL_Rect screen{l.screen.x, l.screen.y, l.screen.w, l.screen.h};
-  if (l.screen.w == shown->w && l.screen.h == shown->h) {
-    SDL_BlitSurface(shown, nullptr, target, &screen);
-  } else {
-    SDL_BlitScaled(shown, nullptr, target, &screen);
-  }
-  SDL_Rect led{l.led.x, l.led.y, l.led.w, l.led.h};
-  Uint32 light = ledOn_ ? SDL_MapRGB(target->format, 40, 255, 60) : SDL_MapRGB(target->format, 40, 48, 40);
-  SDL_FillRect(target, &led, light);
-  SDL_UpdateWindowSurface(window_);
+  if (!presenter_ || !shown_) return;
+  presenter_->show(overlay_ ? viewOf(overlay_) : screen_, ledOn_);
 }
 
 void SdlBackend::present(const PixelView& screen) {
-  if (!frame_ || !screen.pixels) return;
-  Uint32 format = screen.bitsPerPixel == 32 ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_RGB565;
-  SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(screen.pixels, screen.width, screen.height,
-                                                           screen.bitsPerPixel, screen.pitch, format);
-  if (!source) return;
-  SDL_BlitSurface(source, nullptr, frame_, nullptr);
-  SDL_FreeSurface(source);
+  if (!presenter_ || !screen.pixels) return;
+  screen_ = screen;
   draw();
   // A window surface has no vertical blank to wait for.
-  if (options_.vsync) std::this_thread::sleep_until(pacer_.showAt(sdl::PaceClock::now()));
+  if (options_.vsync && !presenter_->waitsForRefresh())
+    std::this_thread::sleep_until(pacer_.showAt(sdl::PaceClock::now()));
 }
 
 // SDL's drivers without a display show nothing and deliver no input: a box
@@ -304,9 +327,17 @@ bool SdlBackend::messageBox(std::string_view caption, std::string_view text) {
 // Over the device screen in the device's window, shown for the box if the
 // program has not shown it yet (then titled by the box's caption).
 bool SdlBackend::drawnMessageBox(std::string_view caption, std::string_view text) {
-  if (!window_ || !frame_ || !onADisplay()) return false;
+  if (!window_ || !presenter_ || !onADisplay()) return false;
   sdl::MessageBoxLayout layout;
-  overlay_ = sdl::messageBoxPicture(frame_, caption, text, layout);
+  Uint32 format = screen_.bitsPerPixel == 32 ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_RGB565;
+  SDL_Surface* screen = SDL_CreateRGBSurfaceWithFormatFrom(screen_.pixels, screen_.width, screen_.height,
+                                                           screen_.bitsPerPixel, screen_.pitch, format);
+  // Drawn in 8-bit channels, as the desktop's own box would be.
+  SDL_Surface* canvas = screen ? SDL_ConvertSurfaceFormat(screen, SDL_PIXELFORMAT_RGB888, 0) : nullptr;
+  if (screen) SDL_FreeSurface(screen);
+  if (!canvas) return false;
+  overlay_ = sdl::messageBoxPicture(canvas, caption, text, layout);
+  SDL_FreeSurface(canvas);
   if (!overlay_) return false;
   const bool wasShown = shown_;
   const std::string title = SDL_GetWindowTitle(window_);
@@ -417,7 +448,11 @@ void SdlBackend::setLed(int led, bool on) {
 bool SdlBackend::openAudio(AudioSource* source) {
   if (!source || options_.audio == AudioMode::None) return false;
   closeAudio();
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  sdl::quietSoundLibraries();
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    tellSilent();
+    return false;
+  }
   SDL_AudioSpec want{};
   want.freq = 44100;
   want.format = AUDIO_S16SYS;
@@ -428,10 +463,17 @@ bool SdlBackend::openAudio(AudioSource* source) {
   audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
   if (audio_ == 0) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    tellSilent();
     return false;
   }
   SDL_PauseAudioDevice(audio_, 0);
   return true;
+}
+
+void SdlBackend::tellSilent() {
+  if (toldSilent_) return;
+  toldSilent_ = true;
+  std::fputs("no sound device: playing silently\n", stderr);
 }
 
 void SdlBackend::closeAudio() {

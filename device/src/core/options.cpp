@@ -274,7 +274,7 @@ const char* usageText() {
   return "usage: beatwick [device options] [-- program arguments]\n"
          "  --screen WxH              device screen in pixels (480x800)\n"
          "  --depth 16|32             display format: RGB565 or XRGB8888 (16)\n"
-         "  --zoom F                  window size = screen x F (fits the desktop, at most 1)\n"
+         "  --zoom F                  window size = screen x F (fits the desktop)\n"
          "  --headless                no window and no sound device\n"
          "  --clock real|virtual[:STEP]  tick source; virtual moves STEP ms (16) per frame\n"
          "                            (real; virtual with --headless)\n"

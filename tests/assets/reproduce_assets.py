@@ -22,12 +22,13 @@ PICTURES = ["graphics/" + n for n in (
     "startmenu.jpg", "play.bmp", "play_pressed.bmp", "options.bmp", "options_pressed.bmp", "exit.bmp",
     "exit_pressed.bmp", "background.jpg", "green_animation.jpg", "red_animation.jpg", "blue_animation.jpg",
     "middlenote.bmp", "leftnote.bmp", "rightnote.bmp", "numbers.bmp", "numbers_streak.bmp", "multiplier.bmp",
-)] + ["resources/101.png"]
+)] + ["resources/101.png"] + [f"icons/beatwick_{n}.png" for n in (48, 128, 256, 512)]
 
 SIZES = {"startmenu.jpg": (480, 800), "background.jpg": (480, 800), "green_animation.jpg": (1440, 800),
          "red_animation.jpg": (1440, 800), "blue_animation.jpg": (1440, 800), "leftnote.bmp": (240, 120),
          "middlenote.bmp": (240, 120), "rightnote.bmp": (240, 120), "numbers.bmp": (180, 26),
-         "numbers_streak.bmp": (180, 26), "multiplier.bmp": (32, 32), "101.png": (64, 64)}
+         "numbers_streak.bmp": (180, 26), "multiplier.bmp": (32, 32), "101.png": (64, 64),
+         **{f"beatwick_{n}.png": (n, n) for n in (48, 128, 256, 512)}}
 BUTTON = (372, 98)
 
 # (file, shortest, longest seconds)

@@ -71,20 +71,25 @@ def button(label, pressed):
     return paint.keyed(rgb, outer)
 
 
-def icon():
-    """64 x 64 RGBA: a dark rounded tile, three lanes and a note."""
-    s = 64
+ICON_SIZES = (48, 64, 128, 256, 512)
+
+
+def icon(s=64):
+    """s x s RGBA: a dark rounded tile, three lanes and a note. Drawn in units
+    of the 64-pixel icon, so every size is the same picture."""
+    k = s / 64
     x, y = paint.grid(s, s)
-    tile = paint.rounded_box(s, s, 0, 0, s, s, 13)
+    tile = paint.rounded_box(s, s, 0, 0, s, s, 13 * k)
     rgb = paint.vertical(s, s, (20, 14, 60), (60, 24, 90))
-    d = np.clip(y - 8, 0, None)
+    d = np.clip(y - 8 * k, 0, None)
     for i, colour in enumerate(paint.LANE_COLOURS):
         for edge in (-1, 1):
-            line = (y > 8) & (np.abs(x - (32 + (i - 1) * d * 0.62 + edge * d * 0.2)) < 0.7 + d * 0.02)
+            centre = 32 * k + (i - 1) * d * 0.62 + edge * d * 0.2
+            line = (y > 8 * k) & (np.abs(x - centre) < (0.7 + d / k * 0.02) * k)
             rgb = paint.over(rgb, colour, line * 0.9)
-    ball = paint.disc(s, s, 32, 42, 11)
+    ball = paint.disc(s, s, 32 * k, 42 * k, 11 * k)
     rgb = paint.over(rgb, paint.RED, ball)
-    rgb = paint.over(rgb, (255, 255, 255), paint.disc(s, s, 28.5, 38.5, 3.5) * 0.9)
+    rgb = paint.over(rgb, (255, 255, 255), paint.disc(s, s, 28.5 * k, 38.5 * k, 3.5 * k) * 0.9)
     rgba = np.zeros((s, s, 4), dtype=np.uint8)
     rgba[..., :3] = paint.to_u8(rgb)
     rgba[..., 3] = paint.to_u8(tile * 255)

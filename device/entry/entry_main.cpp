@@ -2,12 +2,26 @@
 // starts the device and hands over to the program's WinMain.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include <device/options.h>
 #include <device/window.h>
 
 struct DeviceInstance {};
+
+namespace {
+
+// The program's own name is its file's: the device knows no program but the
+// one it runs.
+std::string programName(const char* argv0) {
+  std::error_code error;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) self = argv0 ? argv0 : "";
+  return self.filename().string();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   device::Options configured;
@@ -23,6 +37,11 @@ int main(int argc, char** argv) {
   }
   if (parsed.helpRequested) {
     std::fputs(device::usageText(), stdout);
+    return 0;
+  }
+  if (parsed.versionRequested) {
+    // The version is the program's build's, given to this piece by its build.
+    std::printf("%s %s\n", programName(argv[0]).c_str(), DEVICE_PROGRAM_VERSION);
     return 0;
   }
   if (!device::start(parsed.options, error)) {

@@ -69,6 +69,7 @@ TEST(Options, EveryOptionTakesItsValue) {
   EXPECT_EQ(o.recordFile, "r.replay");
   EXPECT_EQ(o.programArguments, (std::vector<std::string>{"x", "y"}));
   EXPECT_TRUE(parse({"--help"}).helpRequested);
+  EXPECT_TRUE(parse({"--version"}).versionRequested);
 }
 
 TEST(Options, BadOptionsAndValuesAreNamed) {

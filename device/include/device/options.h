@@ -62,10 +62,11 @@ struct Options {
 
 // Parses the device's own options. On a bad option or value, returns false
 // with one line in `error` (the caller prints it with the usage, status 2).
-// `--help` sets `helpRequested`.
+// `--help` sets `helpRequested`, `--version` `versionRequested`.
 struct ParseResult {
   bool ok = true;
   bool helpRequested = false;
+  bool versionRequested = false;
   std::string error;
   Options options;
 };

@@ -227,6 +227,10 @@ ParseResult parseOptions(int argc, const char* const* argv, const Options& base)
       r.helpRequested = true;
       continue;
     }
+    if (arg == "--version") {
+      r.versionRequested = true;
+      continue;
+    }
     if (isFlag(arg)) {
       applyFlag(arg, true, r.options);
       continue;
@@ -293,6 +297,7 @@ const char* usageText() {
          "  --scale-quality nearest|linear  how the window scales the screen (nearest)\n"
          "  --device-home DIR         persistent device state ($XDG_STATE_HOME/beatwick-device)\n"
          "  --help                    this text\n"
+         "  --version                 the program's name and version\n"
          "Options may also be set in $XDG_CONFIG_HOME/beatwick-device/device.conf\n"
          "(one \"name = value\" line each; the command line overrides them).\n";
 }

@@ -5,8 +5,10 @@ BUILD_FUZZ  ?= build-fuzz
 JOBS        ?= $(shell nproc)
 CMAKE_FLAGS ?=
 FUZZ_SECONDS ?= 60
+PREFIX      ?= /usr/local
 
-.PHONY: all deps deps-player configure configure-tests build run test test-asan fuzz demo bench clean format
+.PHONY: all deps deps-player configure configure-tests build run test test-asan fuzz demo bench clean format \
+        install package
 
 all: build
 
@@ -61,6 +63,19 @@ fuzz: deps
 	  -DBEATWICK_SANITIZE=ON -DBEATWICK_BENCH=OFF -DBUILD_TESTING=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target beatwick_fuzzers
 	scripts/run-fuzzers $(BUILD_FUZZ) $(FUZZ_SECONDS)
+
+# The game as a player installs it, under PREFIX (and DESTDIR for a staged tree).
+install: deps-player
+	@$(MAKE) -s --no-print-directory $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target player
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# A .deb of the game in $(BUILD)/, its dependencies found by dpkg-shlibdeps.
+package: deps-player
+	@scripts/install-deps package
+	@$(MAKE) -s --no-print-directory $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target player
+	cd $(BUILD) && cpack -G DEB
 
 demo: deps-player
 	@$(MAKE) -s --no-print-directory $(BUILD)/build.ninja

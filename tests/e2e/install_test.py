@@ -1,0 +1,149 @@
+#!/usr/bin/python3
+# The game as a player installs it: `cmake --install` into a staged tree
+# (DESTDIR, prefix /usr), checked for what it holds and for any path of this
+# build, passed through the desktop's validators, run from there, and packed
+# into a .deb.
+# Usage: install_test.py BUILD_DIR SOURCE_DIR VERSION {tree|desktop|run|package}
+import os
+import pathlib
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+
+BUILD = pathlib.Path(sys.argv[1]).resolve()
+SOURCE = pathlib.Path(sys.argv[2]).resolve()
+VERSION = sys.argv[3]
+APP_ID = "org.beatwick.Beatwick"
+ICON_SIZES = (48, 64, 128, 256, 512)
+# What a player's machine needs besides libc and the C++ runtime.
+PACKAGE_NEEDS = ("fonts-dejavu-core", "libsdl2-2.0-0", "libsdl2-image-2.0-0", "libsdl2-ttf-2.0-0", "libavcodec",
+                 "libavformat", "libswresample", "libturbojpeg0", "libfontconfig1", "libaubio")
+
+failures = []
+
+
+def check(ok, message):
+    if not ok:
+        failures.append(message)
+
+
+def run(*command, **kwargs):
+    return subprocess.run([str(c) for c in command], capture_output=True, text=True, **kwargs)
+
+
+def stage(tmp):
+    """The installed tree under tmp/stage; returns its /usr."""
+    root = tmp / "stage"
+    result = run("cmake", "--install", BUILD, "--prefix", "/usr", env=dict(os.environ, DESTDIR=str(root)))
+    if result.returncode != 0:
+        sys.exit(f"cmake --install failed:\n{result.stdout}{result.stderr}")
+    return root / "usr"
+
+
+def is_elf(path):
+    with open(path, "rb") as f:
+        return f.read(4) == b"\x7fELF"
+
+
+def runpath(path):
+    """The RUNPATH (or RPATH) entries of an ELF file; None without one."""
+    dynamic = run("readelf", "-d", path, check=True).stdout
+    found = re.search(r"\((?:RUNPATH|RPATH)\)\s+Library r\w*path: \[(.*)\]", dynamic)
+    return found.group(1).split(":") if found else None
+
+
+def check_runpaths(folder, where):
+    """Every entry relative to the file itself: an absolute one names a
+    machine's folders, an empty one is read as the current directory."""
+    for path in sorted(p for p in folder.rglob("*") if p.is_file() and is_elf(p)):
+        entries = runpath(path) or []
+        for entry in entries:
+            check(entry.startswith("$ORIGIN"), f"{where}: {path.name} has RUNPATH entry {entry!r}")
+
+
+def png_size(path):
+    header = path.read_bytes()[:24]
+    return struct.unpack(">II", header[16:24]) if header[12:16] == b"IHDR" else None
+
+
+def tree(tmp):
+    usr = stage(tmp)
+    for name in ("bin/beatwick", "bin/beatwick-chart", "lib/beatwick/libkelvara.so", "lib/beatwick/libdevice.so",
+                 "share/beatwick/tracks/track1.txt", "share/beatwick/tracks/track1.aac",
+                 "share/beatwick/tracks/intro.aac", "share/beatwick/graphics/startmenu.jpg",
+                 "share/beatwick/resources/101.png", f"share/applications/{APP_ID}.desktop",
+                 f"share/metainfo/{APP_ID}.metainfo.xml", "share/man/man6/beatwick.6",
+                 "share/man/man1/beatwick-chart.1"):
+        check((usr / name).is_file(), f"{name} is not installed")
+    check(len(list((usr / "share/beatwick/graphics").glob("*"))) == 17, "share/beatwick/graphics lacks pictures")
+    for size in ICON_SIZES:
+        icon = usr / f"share/icons/hicolor/{size}x{size}/apps/beatwick.png"
+        check(icon.is_file() and png_size(icon) == (size, size), f"no {size} x {size} icon at {icon}")
+    check_runpaths(usr, "installed")
+    check_runpaths(BUILD / "bin", "build")
+    # Neither the checkout nor its build may be named by an installed file:
+    # removing them must change nothing.
+    names = {str(p).encode() for p in (SOURCE, BUILD, pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2]))}
+    for path in sorted(p for p in usr.rglob("*") if p.is_file()):
+        data = path.read_bytes()
+        for name in names:
+            check(name not in data, f"{path.relative_to(usr)} names {name.decode()}")
+
+
+def desktop(tmp):
+    usr = stage(tmp)
+    entry = usr / f"share/applications/{APP_ID}.desktop"
+    metainfo = usr / f"share/metainfo/{APP_ID}.metainfo.xml"
+    for command in (["desktop-file-validate", entry], ["appstreamcli", "validate", "--no-net", metainfo]):
+        result = run(*command)
+        check(result.returncode == 0, f"{command[0]} refused {command[-1].name}:\n{result.stdout}{result.stderr}")
+    info = metainfo.read_text()
+    check(f"<launchable type=\"desktop-id\">{entry.name}</launchable>" in info, "metainfo launches another entry")
+    check(f"<release version=\"{VERSION}\"" in info, f"metainfo has no release {VERSION}")
+    icon = re.search(r"^Icon=(.*)$", entry.read_text(), re.M).group(1)
+    check((usr / f"share/icons/hicolor/64x64/apps/{icon}.png").is_file(), f"the entry's icon {icon} is not installed")
+    for page in ("man6/beatwick.6", "man1/beatwick-chart.1"):
+        result = run("groff", "-man", "-ww", "-z", "-Tutf8", usr / "share/man" / page)
+        check(result.returncode == 0 and not result.stderr, f"groff warns about {page}: {result.stderr}")
+    # The manual lists every device option the program itself knows.
+    usage = run(BUILD / "bin/beatwick", "--help", check=True).stdout
+    manual = (usr / "share/man/man6/beatwick.6").read_text()
+    for option in sorted(set(re.findall(r"(?<![\w-])--[a-z][a-z-]*", usage))):
+        check(option.replace("-", "\\-") in manual, f"the manual page does not list {option}")
+
+
+def package(tmp):
+    result = run("cpack", "-G", "DEB", "--config", BUILD / "CPackConfig.cmake", "-B", tmp)
+    debs = list(tmp.glob("beatwick_*.deb"))
+    if result.returncode != 0 or len(debs) != 1:
+        sys.exit(f"cpack failed:\n{result.stdout}{result.stderr}")
+    deb = debs[0]
+    fields = {name: run("dpkg-deb", "-f", deb, name, check=True).stdout.strip()
+              for name in ("Package", "Version", "Depends")}
+    check(fields["Package"] == "beatwick" and fields["Version"] == VERSION, f"the package is {fields}")
+    depends = [d.split()[0] for d in fields["Depends"].split(", ")]
+    for needed in PACKAGE_NEEDS:
+        check(any(d.startswith(needed) for d in depends), f"the package does not depend on {needed}: {depends}")
+    unpacked = tmp / "unpacked"
+    run("dpkg-deb", "-x", deb, unpacked, check=True)
+    usr = unpacked / "usr"
+    for name in ("bin/beatwick", "lib/beatwick/libdevice.so", "share/beatwick/tracks/track1.txt",
+                 f"share/applications/{APP_ID}.desktop"):
+        check((usr / name).is_file(), f"the package lacks /usr/{name}")
+    check_runpaths(usr, "packaged")
+
+
+def main():
+    case = {"tree": tree, "desktop": desktop, "package": package}[sys.argv[4]]
+    with tempfile.TemporaryDirectory() as tmp:
+        case(pathlib.Path(tmp))
+    for f in failures:
+        print("FAIL:", f)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

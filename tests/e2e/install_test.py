@@ -84,6 +84,13 @@ def tree(tmp):
         check(icon.is_file() and png_size(icon) == (size, size), f"no {size} x {size} icon at {icon}")
     check_runpaths(usr, "installed")
     check_runpaths(BUILD / "bin", "build")
+    # The staged program loads its own libraries, from the staged tree.
+    env = {k: v for k, v in os.environ.items() if k != "LD_LIBRARY_PATH"}
+    version = run(usr / "bin/beatwick", "--version", env=env)
+    check(version.stdout == f"beatwick {VERSION}\n", f"--version printed {version.stdout!r} {version.stderr!r}")
+    loaded = run("ldd", usr / "bin/beatwick", env=env).stdout
+    for library in ("libkelvara.so", "libdevice.so"):
+        check(f"{library} => {usr}/bin/../lib/beatwick/{library}" in loaded, f"{library} is not the staged one:\n{loaded}")
     # Neither the checkout nor its build may be named by an installed file:
     # removing them must change nothing.
     names = {str(p).encode() for p in (SOURCE, BUILD, pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2]))}

@@ -7,6 +7,8 @@
 
 namespace {
 
+constexpr uint32_t kItemsBetweenProgress = 4096;
+
 // The chart's characters with CR LF folded into one line feed, and room to
 // step back one character.
 class ChartStream {
@@ -145,7 +147,7 @@ NoteKind noteKindFor(unsigned char letter) {
   }
 }
 
-ChartReadResult readChart(std::FILE* file) {
+ChartReadResult readChart(std::FILE* file, const std::function<void()>& progress) {
   ChartReadResult result;
   ChartStream in(file);
   int32_t previous = 0;
@@ -158,7 +160,8 @@ ChartReadResult readChart(std::FILE* file) {
     result.failed = event;
     return result;
   };
-  for (;;) {
+  for (uint32_t items = 1;; ++items) {
+    if (progress && items % kItemsBetweenProgress == 0) progress();
     int letter = in.get();
     if (letter == EOF) break;
     if (letter == '#') {

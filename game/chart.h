@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -65,4 +66,7 @@ struct ChartReadResult {
 // Times beyond 32 bits saturate: a number outside the signed 32-bit range
 // reads as its nearest bound, and a relative time whose sum leaves the range
 // gives the bound. The file is left open.
-ChartReadResult readChart(std::FILE* file);
+//
+// `progress`, when given, is called every few thousand items read, so that a
+// long read can show how far it has come.
+ChartReadResult readChart(std::FILE* file, const std::function<void()>& progress = {});

@@ -8,6 +8,8 @@
 
 #include <device/types.h>
 
+#include "note_list.h"
+
 class Logger;
 class DSSound;
 class DDImage;
@@ -82,7 +84,7 @@ class Game {
   int32_t animClock = 0;
   // Milliseconds before the LED goes off; 0 means no countdown.
   int32_t ledCountdown = 0;
-  std::vector<Note*> notes;
+  NoteList notes;
   // Tick count at the end of the last drawn frame; the pause offset while Paused.
   uint32_t lastFrameTime = 0;
   DSSound* music = nullptr;

@@ -70,8 +70,12 @@ Note::Note(int tick) : tick(tick), x(kCentre) {
   y = static_cast<double>(lead) * kSpeed + static_cast<double>(gStage->yOffset + kStartLine);
 }
 
+double noteTravel(uint32_t elapsedMs) {
+  return static_cast<double>(elapsedMs) * kSpeed;
+}
+
 void Note::advance(uint32_t elapsedMs) {
-  y = y + static_cast<double>(elapsedMs) * kSpeed;
+  y = y + noteTravel(elapsedMs);
 }
 
 int Note::position() const {

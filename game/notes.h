@@ -125,5 +125,8 @@ class OuterChordNote : public Note {
   double rightX = 0;
 };
 
+// How far every note moves in elapsedMs, in layout units.
+double noteTravel(uint32_t elapsedMs);
+
 // A new note of the kind; null for NoteKind::None or when it cannot be allocated.
 Note* createNote(NoteKind kind, int tick);

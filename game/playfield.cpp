@@ -34,24 +34,19 @@ DDImage* flashImage(const Stage& stage, int32_t hitKind, bool odd) {
 }  // namespace
 
 void Game::drawPlayfield(uint32_t dt) {
-  // Index of the first note to draw: the latest still above the playfield,
-  // else the last note.
-  std::ptrdiff_t first = static_cast<std::ptrdiff_t>(notes.size()) - 1;
-  for (std::ptrdiff_t i = first; i >= 0; --i) {
-    int where = notes[i]->update(dt);
-    if (where == -1) first = i;
-    if (where != 1) continue;
+  NoteList::Pass pass = notes.advance(dt);
+  if (pass.passed >= 0) {
     // The list is in time order, so the passed notes are its front; the
     // latest of them stands for all in the streak test.
-    if (notes[i]->isAfter(streakStartTick)) {
+    if (notes[pass.passed]->isAfter(streakStartTick)) {
       streak = 0;
       multiplier = 1;
     }
-    for (std::ptrdiff_t k = 0; k <= i; ++k) delete notes[k];
-    notes.erase(notes.begin(), notes.begin() + i + 1);
-    first -= i + 1;
-    break;
+    for (std::ptrdiff_t k = 0; k <= pass.passed; ++k) delete notes[k];
+    notes.dropFront(static_cast<std::size_t>(pass.passed) + 1);
   }
+  // The latest note still above the playfield, else the last note.
+  const std::ptrdiff_t first = pass.firstToDraw;
 
   drawHitAnimation(dt);
   for (std::ptrdiff_t i = first; i >= 0; --i) notes[i]->draw();

@@ -2,6 +2,8 @@
 // start the music and the frame clock. A chart out of order ends the program.
 #include <kelvara.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cwchar>
 #include <new>
@@ -11,6 +13,7 @@
 
 #include "chart.h"
 #include "game.h"
+#include "load_progress.h"
 #include "notes.h"
 #include "stage.h"
 
@@ -29,11 +32,44 @@ void formatPath(wchar_t (&out)[MAX_PATH], const wchar_t* format, Arguments... ar
   std::wcscpy(out, formatted);
 }
 
+// Of a load's progress, the share that reading the chart stands for; making
+// the notes is the rest.
+constexpr double kReadShare = 0.8;
+constexpr size_t kNotesBetweenProgress = 4096;
+
+// The share of the chart file read so far, 0 when its size is unknown.
+double shareRead(std::FILE* chart) {
+  struct stat info {};
+  if (fstat(fileno(chart), &info) != 0 || info.st_size <= 0) return 0;
+  long at = std::ftell(chart);
+  return at <= 0 ? 0 : static_cast<double>(at) / static_cast<double>(info.st_size);
+}
+
 // Appends a note for every event whose letter makes one, in file order.
-void appendNotes(std::vector<Note*>& notes, const std::vector<ChartEvent>& events) {
-  for (const ChartEvent& event : events) {
-    if (Note* note = createNote(noteKindFor(event.letter), event.tick)) notes.push_back(note);
+// False, with the list left empty, when memory for the notes cannot be had.
+bool appendNotes(NoteList& notes, const std::vector<ChartEvent>& events, LoadProgress& progress) {
+  size_t count = 0;
+  for (const ChartEvent& event : events) count += noteKindFor(event.letter) != NoteKind::None;
+  try {
+    notes.reserve(count);
+  } catch (const std::bad_alloc&) {
+    return false;
   }
+  size_t made = 0;
+  for (const ChartEvent& event : events) {
+    NoteKind kind = noteKindFor(event.letter);
+    if (kind == NoteKind::None) continue;
+    Note* note = createNote(kind, event.tick);
+    if (!note) {
+      for (Note* kept : notes) delete kept;
+      notes.clear();
+      return false;
+    }
+    notes.push_back(note);
+    if (++made % kNotesBetweenProgress == 0)
+      progress.update(kReadShare + (1 - kReadShare) * static_cast<double>(made) / static_cast<double>(count));
+  }
+  return true;
 }
 
 }  // namespace
@@ -59,9 +95,19 @@ bool Game::loadTrack(const wchar_t* name) {
   for (Note* note : notes) delete note;
   notes.clear();
 
-  ChartReadResult read = readChart(chart);
-  appendNotes(notes, read.events);
+  LoadProgress progress;
+  ChartReadResult read;
+  bool enoughMemory = true;
+  try {
+    read = readChart(chart, [&] { progress.update(kReadShare * shareRead(chart)); });
+  } catch (const std::bad_alloc&) {
+    enoughMemory = false;
+  }
+  if (enoughMemory) enoughMemory = appendNotes(notes, read.events, progress);
+  read.events = {};
   if (chart) std::fclose(chart);
+  // Like a chart that cannot be read: the music plays alone.
+  if (!enoughMemory) Display(L"Error in Track File: not enough memory for its notes");
 
   if (read.orderError) {
     wchar_t message[64];

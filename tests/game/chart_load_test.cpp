@@ -1,11 +1,35 @@
 // Starting a track: the play state reset, the chart's notes in file order,
-// the music and the frame clock; a missing chart; a chart out of order.
+// the music and the frame clock; a missing chart; a chart out of order; no
+// memory for the notes; the progress of a long load.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <new>
+#include <string>
 #include <typeinfo>
 
+#include "load_progress.h"
 #include "play_fixture.h"
+
+namespace {
+
+// How many more allocations `new (std::nothrow)` grants; negative: all.
+std::atomic<long> gNothrowGrants{-1};
+
+}  // namespace
+
+// Every note is made with `new (std::nothrow)`: this one can be told to fail.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  long left = gNothrowGrants.load();
+  if (left == 0) return nullptr;
+  if (left > 0) gNothrowGrants.store(left - 1);
+  try {
+    return ::operator new(size);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
 
 namespace {
 
@@ -101,6 +125,52 @@ TEST(Track, ChartOutOfOrderShowsTheErrorAndDestroysTheWindow) {
   EXPECT_EQ(at("RenderFile("), -1) << "no music is started";
   EXPECT_EQ(game.music, nullptr);
   EXPECT_FALSE(IsWindow(fixture.window()));
+}
+
+TEST(Track, NoMemoryForTheNotesLoadsLikeAnUnreadableChart) {
+  for (long granted : {0L, 3L}) {
+    SCOPED_TRACE(granted);
+    PlayFixture fixture(480, 800);
+    Game& game = fixture.game();
+    std::ofstream(fixture.app() / "tracks/track1.txt") << "L 100\nR 200\nM 300\n< 400\n> 500\nv 600\n";
+    gStage->releaseMenuImages();
+    gStage->loadPlayImages();
+    play::traceFromHere();
+    gNothrowGrants = granted;
+    bool loaded = game.loadTrack(L"track1");
+    gNothrowGrants = -1;
+    EXPECT_TRUE(loaded);
+    EXPECT_TRUE(game.notes.empty()) << "the notes made before the failure are given back";
+    EXPECT_EQ(game.state, Playing);
+    EXPECT_EQ(device::testing::traceCalls(
+                  "MessageBoxW(NULL, \"Error in Track File: not enough memory for its notes\"")
+                  .size(),
+              1u);
+    EXPECT_TRUE(IsWindow(fixture.window())) << "the program goes on";
+  }
+}
+
+TEST(Track, LongLoadShowsItsProgressAfterASecondsWork) {
+  PlayFixture fixture(480, 800);
+  play::traceFromHere();
+  LoadProgress progress;
+  const uint32_t stretches = LoadProgress::kQuietStretches + 2 * LoadProgress::kStretchesBetween;
+  for (uint32_t i = 1; i <= stretches; ++i) progress.update(double(i) / stretches);
+  std::vector<std::string> texts = device::testing::traceCalls("ExtTextOutW(");
+  ASSERT_EQ(texts.size(), 3u) << "after the quiet stretches, and at every interval";
+  EXPECT_NE(texts[0].find("\"Loading the track: 66%\""), std::string::npos) << texts[0];
+  EXPECT_NE(texts[2].find("\"Loading the track: 100%\""), std::string::npos) << texts[2];
+  EXPECT_EQ(device::testing::traceCalls("Blt(").size(), 6u) << "each a cleared screen, presented";
+}
+
+TEST(Track, ShortLoadShowsNoProgress) {
+  PlayFixture fixture(480, 800);
+  std::string chart;
+  for (int i = 0; i < 20000; ++i) chart += "L +100\n";  // a few stretches
+  play::traceFromHere();
+  ASSERT_TRUE(fixture.play(chart));
+  EXPECT_EQ(fixture.game().notes.size(), 20000u);
+  EXPECT_TRUE(device::testing::traceCalls("ExtTextOutW(").empty());
 }
 
 }  // namespace

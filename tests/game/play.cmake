@@ -5,7 +5,7 @@ beatwick_add_test(NAME chart_test
   LABELS game)
 target_include_directories(chart_test PRIVATE ${PROJECT_SOURCE_DIR}/game)
 
-foreach(unit chart_load notes judge score playfield)
+foreach(unit chart_load notes note_list judge score playfield)
   beatwick_add_test(NAME ${unit}_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/${unit}_test.cpp
     LIBS beatwick_game

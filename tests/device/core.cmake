@@ -13,6 +13,7 @@ beatwick_add_test(NAME core_tests
     ${CMAKE_CURRENT_LIST_DIR}/core_trace_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/core_replay_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/core_files_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/core_layers_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/core_com_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/core_instance_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/core_sdl_test.cpp

@@ -51,13 +51,13 @@ class Files : public DeviceTest {
 };
 
 TEST_F(Files, WidePathsWithBackslashesOpenAndWideStreamsWriteUtf8) {
-  std::wstring folder = device::wide(scratch_);
-  std::wstring path = folder + L"\\\\caf\u00e9.txt";  // a doubled separator, as the game builds them
+  std::filesystem::create_directories(session_->home() + "/storage/Notes");
+  const std::wstring path = L"\\Notes\\\\caf\u00e9.txt";  // a doubled separator, as the game builds them
   FILE* out = _wfopen(path.c_str(), L"w");
   ASSERT_NE(out, nullptr);
   std::fwprintf(out, L"%ls", L"Initialization\n\u00e9");
   std::fclose(out);
-  std::ifstream in(scratch_ + "/caf\xC3\xA9.txt", std::ios::binary);
+  std::ifstream in(session_->home() + "/storage/Notes/caf\xC3\xA9.txt", std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(bytes, "Initialization\n\xC3\xA9");
 
@@ -67,36 +67,34 @@ TEST_F(Files, WidePathsWithBackslashesOpenAndWideStreamsWriteUtf8) {
   ASSERT_NE(std::fgetws(line, 32, back), nullptr);
   EXPECT_EQ(std::wstring(line), L"Initialization\n");
   std::fclose(back);
-  EXPECT_EQ(_wfopen((folder + L"\\missing.txt").c_str(), L"r"), nullptr);
+  EXPECT_EQ(_wfopen(L"\\Notes\\missing.txt", L"r"), nullptr);
   EXPECT_EQ(_wfopen(path.c_str(), L"w; rm -rf"), nullptr);  // modes are checked
 }
 
-TEST_F(Files, ModuleFileNameIsTheProgramsAbsolutePathAndCutsToTheBuffer) {
+TEST_F(Files, ModuleFileNameIsTheProgramsDevicePathAndCutsToTheBuffer) {
   wchar_t path[MAX_PATH];
-  DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  ASSERT_GT(n, 0u);
-  EXPECT_EQ(path[0], L'/');
-  EXPECT_NE(std::wstring(path).find(L"core_tests"), std::wstring::npos);
+  EXPECT_EQ(GetModuleFileNameW(nullptr, path, MAX_PATH), 40u);
+  EXPECT_EQ(std::wstring(path), L"\\Program Files\\core_tests\\core_tests.exe");
+  // A host path of any length stays out of the device's.
+  device::testing::setProgramFile("/" + std::string(300, 'h') + "/Game.exe");
+  EXPECT_EQ(GetModuleFileNameW(nullptr, path, MAX_PATH), 28u);
+  EXPECT_EQ(std::wstring(path), L"\\Program Files\\Game\\Game.exe");
 
-  device::testing::setModuleFileName(L"/Program Files/Game/Game.exe");
   wchar_t tiny[8];
   EXPECT_EQ(GetModuleFileNameW(nullptr, tiny, 8), 8u);
-  EXPECT_EQ(std::wstring(tiny), L"/Progra");
-  EXPECT_EQ(GetModuleFileNameW(nullptr, path, MAX_PATH), 28u);
-  device::testing::setModuleFileName(L"");
+  EXPECT_EQ(std::wstring(tiny), L"\\Progra");
 }
 
 TEST_F(Files, IconResourceComesFromBesideTheProgram) {
   std::filesystem::create_directories(scratch_ + "/bin/resources");
   coretest::writeFile(scratch_ + "/bin/resources", "101.png", "not checked until the window shows it");
-  device::testing::setModuleFileName(device::wide(scratch_ + "/bin/beatwick"));
+  device::testing::setProgramFile(scratch_ + "/bin/beatwick");
   device::testing::startTrace();
   EXPECT_NE(LoadIconW(nullptr, MAKEINTRESOURCEW(101)), nullptr);
   EXPECT_EQ(device::testing::traceCalls("LoadIconW("),
             (std::vector<std::string>{"LoadIconW(101) -> icon(101)"}));
   EXPECT_EQ(LoadIconW(nullptr, 101), LoadIconW(nullptr, MAKEINTRESOURCEW(101)));
   EXPECT_EQ(LoadIconW(nullptr, 102), nullptr);
-  device::testing::setModuleFileName(L"");
 }
 
 }  // namespace

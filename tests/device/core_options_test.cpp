@@ -29,22 +29,43 @@ TEST(Options, DefaultsAndHeadlessChoosesTheVirtualClock) {
 }
 
 TEST(Options, EveryOptionTakesItsValue) {
-  device::ParseResult r = parse({"--screen",   "240x320",
-                                 "--depth=32", "--zoom",
-                                 "1.5",        "--clock",
-                                 "virtual:5",  "--tick-start",
-                                 "4294967295", "--input",
-                                 "in.txt",     "--until",
-                                 "9000",       "--screenshot",
-                                 "100:a.png",  "--screenshot=50:b.png",
-                                 "--trace",    "t.txt",
-                                 "--audio",    "none",
-                                 "--no-vsync", "--device-home",
-                                 "/tmp/h",     "--audio-offset",
-                                 "-40",        "--audio-buffer",
-                                 "256",        "--record",
-                                 "r.replay",   "--",
-                                 "x",          "y"});
+  device::ParseResult r = parse({"--screen",
+                                 "240x320",
+                                 "--depth=32",
+                                 "--zoom",
+                                 "1.5",
+                                 "--clock",
+                                 "virtual:5",
+                                 "--tick-start",
+                                 "4294967295",
+                                 "--input",
+                                 "in.txt",
+                                 "--until",
+                                 "9000",
+                                 "--screenshot",
+                                 "100:a.png",
+                                 "--screenshot=50:b.png",
+                                 "--trace",
+                                 "t.txt",
+                                 "--audio",
+                                 "none",
+                                 "--no-vsync",
+                                 "--device-home",
+                                 "/tmp/h",
+                                 "--audio-offset",
+                                 "-40",
+                                 "--audio-buffer",
+                                 "256",
+                                 "--record",
+                                 "r.replay",
+                                 "--mount",
+                                 "\\Storage Card=/media/card",
+                                 "--tracks",
+                                 "/home/p/song",
+                                 "--mount=/Music=rel",
+                                 "--",
+                                 "x",
+                                 "y"});
   ASSERT_TRUE(r.ok) << r.error;
   const device::Options& o = r.options;
   EXPECT_EQ(o.screenWidth, 240);
@@ -68,6 +89,15 @@ TEST(Options, EveryOptionTakesItsValue) {
   EXPECT_EQ(o.audioBufferFrames, 256u);
   EXPECT_EQ(o.recordFile, "r.replay");
   EXPECT_EQ(o.programArguments, (std::vector<std::string>{"x", "y"}));
+  // Mounts keep their order (later ones over earlier); --tracks is one below the program's folder.
+  ASSERT_EQ(o.mounts.size(), 3u);
+  EXPECT_EQ(o.mounts[0].deviceFolder, "\\Storage Card");
+  EXPECT_EQ(o.mounts[0].hostDir, "/media/card");
+  EXPECT_FALSE(o.mounts[0].inProgramFolder);
+  EXPECT_EQ(o.mounts[1].deviceFolder, "tracks");
+  EXPECT_EQ(o.mounts[1].hostDir, "/home/p/song");
+  EXPECT_TRUE(o.mounts[1].inProgramFolder);
+  EXPECT_EQ(o.mounts[2].hostDir, (std::filesystem::current_path() / "rel").string());
   EXPECT_TRUE(parse({"--help"}).helpRequested);
   EXPECT_TRUE(parse({"--version"}).versionRequested);
 }
@@ -98,6 +128,11 @@ TEST(Options, BadOptionsAndValuesAreNamed) {
       {{"--audio-buffer", "32"}, "for --audio-buffer"},
       {{"--replay", "r", "--until", "5"}, "--replay cannot be combined with --until"},
       {{"--replay", "r", "--record", "s"}, "--replay cannot be combined with --record"},
+      {{"--mount", "/card"}, "expected DEVICE_FOLDER=HOST_DIR, inside the device"},
+      {{"--mount", "=/card"}, "for --mount"},
+      {{"--mount", "\\card="}, "for --mount"},
+      {{"--mount", "\\..\\up=/card"}, "for --mount"},
+      {{"--tracks="}, "for --tracks"},
       {{"--input"}, "--input needs a value"},
       {{"--input="}, "for --input"},
       {{"--bogus"}, "unknown option --bogus"},
@@ -171,6 +206,13 @@ TEST(Entry, BadOptionOrScriptEndsWithStatusTwoAndOneLine) {
   EXPECT_NE(badScript.output().find("input script line 2: time 5 goes back before 10\n"), std::string::npos)
       << badScript.output();
   EXPECT_EQ(badScript.output().find("create"), std::string::npos);  // WinMain never ran
+
+  const std::string missing = (folder / "no-such-folder").string();
+  coretest::Child badMount(
+      {coretest::probe(), "--headless", "--device-home", folder.string(), "--tracks", missing});
+  EXPECT_EQ(badMount.wait(), 2);
+  EXPECT_NE(badMount.output().find("--tracks " + missing + ": no such folder\n"), std::string::npos)
+      << badMount.output();
 
   coretest::Child help({coretest::probe(), "--help"});
   EXPECT_EQ(help.wait(), 0);

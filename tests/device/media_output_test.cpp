@@ -60,10 +60,10 @@ TEST(MediaOutput, ToneReachesTheSoundDeviceAtItsLevelAndLength) {
   ASSERT_TRUE(temp.made());
   const std::string folder = temp.string();
   std::string output = folder + "/out.raw";
-  int status =
-      runProgram({std::string(BEATWICK_BIN_DIR) + "/media_play_file", "--device-home", folder + "/home",
-                  "--until", "10000", "--", std::string(BEATWICK_FIXTURES) + "/audio/tone_1s.aac"},
-                 {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + output});
+  int status = runProgram(
+      {std::string(BEATWICK_BIN_DIR) + "/media_play_file", "--device-home", folder + "/home", "--mount",
+       "\\Fixtures=" BEATWICK_FIXTURES "/audio", "--until", "10000", "--", "\\Fixtures\\tone_1s.aac"},
+      {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + output});
   ASSERT_EQ(status, 0) << "the program ends at the end of the file";
 
   std::vector<int16_t> samples = readSamples(output);

@@ -1,5 +1,5 @@
-// Running the real program from a private folder: the copy, the command
-// line, a spawn with its output in files, and a bounded wait.
+// Running the real program for one test: its data, the command line, a
+// spawn with its output in files, and a bounded wait.
 #include "app_folder.h"
 #include "support/text_file.h"
 #include "support/wait_for.h"
@@ -30,23 +30,40 @@ using test_support::readFile;
 }  // namespace
 
 AppFolder::AppFolder(const std::string& prefix) : folder_(prefix) {
-  const fs::path bin = BEATWICK_BIN_DIR;
-  for (const char* name : {"beatwick", "libkelvara.so", "libdevice.so"})
-    fs::copy_file(bin / name, dir() / name);
-  if (fs::exists(bin / "resources")) copyIn(bin / "resources", "resources");
   fs::create_directory(home());
 }
 
-void AppFolder::copyIn(const fs::path& from, const std::string& name) const {
-  fs::copy(from, name.empty() ? dir() : dir() / name, fs::copy_options::recursive);
+void AppFolder::useProgramData(const fs::path& folder, bool alone) {
+  alone_ = alone;
+  dataOptions_.clear();
+  if (!alone) {
+    dataOptions_ = {"--mount", "\\Program Files\\beatwick=" + folder.string()};
+    return;
+  }
+  // An installed layout: bin/ with the program, share/beatwick/ its data.
+  const fs::path bin = BEATWICK_BIN_DIR;
+  fs::create_directories(dir() / "bin");
+  fs::create_directories(dir() / "share");
+  for (const char* name : {"beatwick", "libkelvara.so", "libdevice.so"}) {
+    std::error_code linked;
+    fs::create_hard_link(bin / name, dir() / "bin" / name, linked);
+    if (linked) fs::copy_file(bin / name, dir() / "bin" / name);
+  }
+  fs::create_directory_symlink(fs::absolute(folder), dir() / "share/beatwick");
+}
+
+fs::path AppFolder::program() const {
+  return alone_ ? dir() / "bin/beatwick" : fs::path(BEATWICK_BIN_DIR) / "beatwick";
 }
 
 std::vector<std::string> AppFolder::arguments(const std::vector<std::string>& options,
                                               const std::string& input) const {
-  std::vector<std::string> args = {(dir() / "beatwick").string(), "--headless", "--trace",
+  std::vector<std::string> args = {program().string(), "--headless", "--trace",
                                    (dir() / "trace.txt").string()};
   if (std::find(options.begin(), options.end(), "--device-home") == options.end())
     args.insert(args.end(), {"--device-home", home().string()});
+  args.insert(args.end(), dataOptions_.begin(), dataOptions_.end());
+  if (fs::is_directory(dir() / "tracks")) args.insert(args.end(), {"--tracks", (dir() / "tracks").string()});
   if (!input.empty()) {
     std::ofstream(dir() / "input.txt") << input;
     args.insert(args.end(), {"--input", (dir() / "input.txt").string()});
@@ -85,7 +102,7 @@ RunResult AppFolder::wait(int pid) const {
   }
   result.finished = true;
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  result.log = readFile(dir() / "log.txt");
+  result.log = readFile(storage() / "log.txt");
   result.trace = readFile(dir() / "trace.txt");
   result.errors += readFile(dir() / "stderr.txt");
   return result;

@@ -1,6 +1,7 @@
-// A private copy of the program's folder for an end-to-end test (so parallel
-// runs never share log.txt): the real program run headless in it with
-// options and an input script, and what it left read back.
+// A private folder for an end-to-end run of the real program: its own device
+// home (so parallel runs never share log.txt or state), its input, trace and
+// screenshots, the program's data it is given, and what the run left read
+// back.
 #pragma once
 
 #include <filesystem>
@@ -21,8 +22,8 @@ struct RunResult {
 
 class AppFolder {
  public:
-  // A fresh temporary folder named after `prefix` with the program, its
-  // libraries, its resources (when built) and an empty device home.
+  // A fresh temporary folder named after `prefix` with an empty device home;
+  // the run plays the built program with its built data.
   explicit AppFolder(const std::string& prefix);
   AppFolder(const AppFolder&) = delete;
   AppFolder& operator=(const AppFolder&) = delete;
@@ -30,13 +31,18 @@ class AppFolder {
   const std::filesystem::path& dir() const { return folder_.path(); }
   std::filesystem::path home() const { return dir() / "home"; }
   std::filesystem::path file(const std::string& name) const { return dir() / name; }
-  // Copies the folder `from` recursively to `name` here (an empty name: into
-  // the app folder itself).
-  void copyIn(const std::filesystem::path& from, const std::string& name = "") const;
+  // The program's folder in the device's storage, where log.txt lands.
+  std::filesystem::path storage() const { return home() / "storage/Program Files/beatwick"; }
+
+  // The program's data: `folder` mounted over the built program's folder
+  // (what it lacks still comes from there), or with `alone` the only data
+  // the program has: the built program is linked into a folder of its own
+  // with `folder` as its installed data.
+  void useProgramData(const std::filesystem::path& folder, bool alone = false);
 
   // Runs the program with --headless, a trace, its own device home (unless
-  // the options name one), the input script when there is one, and the
-  // options; waits at most 60 s.
+  // the options name one), `--tracks` of tracks/ here when a test made it,
+  // the input script when there is one, and the options; waits at most 60 s.
   RunResult run(const std::vector<std::string>& options, const std::string& input = "") const;
   // Starts the program without waiting; wait() collects it.
   int start(const std::vector<std::string>& options, const std::string& input = "") const;
@@ -46,7 +52,10 @@ class AppFolder {
 
  private:
   std::vector<std::string> arguments(const std::vector<std::string>& options, const std::string& input) const;
+  std::filesystem::path program() const;
   test_support::TempFolder folder_;
+  std::vector<std::string> dataOptions_;
+  bool alone_ = false;
 };
 
 }  // namespace e2e

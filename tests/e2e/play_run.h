@@ -1,6 +1,6 @@
 // One headless run of the real beatwick program for the gameplay end-to-end
-// tests: a private copy of the program, its libraries, the gameplay fixture
-// images and music and a chart, driven by an input script on the virtual clock.
+// tests: the gameplay fixture images and music and a chart of the test's own,
+// driven by an input script on the virtual clock.
 #pragma once
 
 #include <cstdlib>
@@ -20,10 +20,11 @@ namespace fs = std::filesystem;
 
 class GameRun {
  public:
-  // A fresh folder with the program, its libraries, the fixture graphics and
-  // music, and tracks/track1.txt holding `chart`.
+  // The fixture graphics and music as the program's only data, and
+  // tracks/track1.txt holding `chart` mounted over its tracks.
   explicit GameRun(const std::string& chart) : app_("beatwick-play") {
-    app_.copyIn(fs::path(BEATWICK_FIXTURES) / "charts/app");
+    app_.useProgramData(fs::path(BEATWICK_FIXTURES) / "charts/app", /*alone=*/true);
+    fs::create_directories(app_.file("tracks"));
     std::ofstream(app_.file("tracks/track1.txt")) << chart;
   }
 

@@ -50,12 +50,13 @@ std::string firstDifference(const std::string& a, const std::string& b) {
   }
 }
 
-// The replay runs in the recorded run's folder, with a device home of its
-// own: the program's paths are part of what it sees.
+// The replay sees the recorded run's program data and tracks, from a device
+// home of its own.
 class Replay : public ::testing::Test {
  protected:
   Replay() : app_("beatwick-replay") {
-    app_.copyIn(fs::path(BEATWICK_FIXTURES) / "charts/app");
+    app_.useProgramData(fs::path(BEATWICK_FIXTURES) / "charts/app", /*alone=*/true);
+    fs::create_directories(app_.file("tracks"));
     writeFile(app_.file("tracks/track1.txt"), kChart);
   }
 

@@ -9,10 +9,16 @@ namespace shell_e2e {
 namespace fs = std::filesystem;
 
 AppFolder::AppFolder(bool graphics, bool realAssets) : e2e::AppFolder("beatwick-shell") {
-  const fs::path app =
-      realAssets ? fs::path(BEATWICK_BIN_DIR) : fs::path(BEATWICK_FIXTURES) / "shell" / "app";
-  copyIn(app / "tracks", "tracks");
-  if (graphics) copyIn(app / "graphics", "graphics");
+  if (realAssets) return;
+  const fs::path app = fs::path(BEATWICK_FIXTURES) / "shell" / "app";
+  if (graphics) {
+    useProgramData(app, /*alone=*/true);
+    return;
+  }
+  // The fixture's tracks without its graphics.
+  fs::create_directories(file("data"));
+  fs::create_directory_symlink(app / "tracks", file("data/tracks"));
+  useProgramData(file("data"), /*alone=*/true);
 }
 
 int countLines(const std::string& text, const std::string& needle) {

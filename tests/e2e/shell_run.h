@@ -1,5 +1,5 @@
-// The shell's end-to-end runs: the program's folder with the shell's fixture
-// graphics and tracks (or the built assets), and counting what a run left.
+// The shell's end-to-end runs: the shell's fixture graphics and tracks as the
+// program's only data (or the built assets), and counting what a run left.
 #pragma once
 
 #include <string>
@@ -12,7 +12,7 @@ using e2e::RunResult;
 
 class AppFolder : public e2e::AppFolder {
  public:
-  // Without `graphics` the graphics folder is left out.
+  // Without `graphics` the fixture's graphics folder is left out.
   explicit AppFolder(bool graphics = true, bool realAssets = false);
 };
 

@@ -8,7 +8,6 @@
 import os
 import pathlib
 import re
-import shutil
 import subprocess
 import sys
 import tempfile
@@ -30,14 +29,6 @@ FULL_CHORD = ("leftchord", "rightchord", "outerchord")
 def fail(message):
     print("FAIL:", message)
     sys.exit(1)
-
-
-def install(into):
-    """The program with its folders in a place of its own, so log.txt is ours."""
-    shutil.copy2(BIN / "beatwick", into / "beatwick")
-    for name in ("libkelvara.so", "libdevice.so", "graphics", "tracks", "resources"):
-        if (BIN / name).exists():
-            os.symlink(BIN / name, into / name)
 
 
 def autoplay(into):
@@ -149,7 +140,7 @@ def run(home, lines, music_end):
     script.write_text("\n".join(lines) + "\n")
     hud_at, menu_at = music_end - 1500, music_end + 1500
     trace = home / "trace.txt"
-    cmd = [home / "beatwick", "--headless", "--clock", "virtual", "--audio", "none",
+    cmd = [BIN / "beatwick", "--headless", "--clock", "virtual", "--audio", "none",
            "--device-home", home / "device", "--input", script, "--trace", trace,
            "--screenshot", f"{hud_at}:{home / 'hud.png'}", "--screenshot", f"{menu_at}:{home / 'menu.png'}",
            "--until", str(menu_at + 500)]
@@ -173,7 +164,6 @@ def main():
     mode = sys.argv[2]
     with tempfile.TemporaryDirectory() as tmp:
         home = pathlib.Path(tmp)
-        install(home)
         lines = autoplay(home)
         taps = parse_taps(lines)
         outcome = ["hit"] * len(taps)
@@ -194,7 +184,7 @@ def main():
             fail(f"HUD shows score {seen_score} streak {seen_streak} x{seen_multiplier}, "
                  f"the rules give {score}, {streak} and x{multiplier}")
 
-        log = (home / "log.txt").read_text()
+        log = (home / "device/storage/Program Files/beatwick/log.txt").read_text()
         want = "Initialization\n" + "".join(g + "\n" for g in gaps) + "Exiting..."
         if log != want:
             fail(f"log.txt differs: {len(log)} characters, expected {len(want)}; starts {log[:80]!r}")

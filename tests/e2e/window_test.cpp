@@ -43,21 +43,25 @@ constexpr Rgb kLedOff{40, 48, 40};
 
 using test_support::readFile;
 
-// The program's folder as the build lays it out, copied so that log.txt and
-// the device home are this test's own.
+// A folder of the test's own: the device homes of its runs (so log.txt and
+// the device's state are this test's), a tracks folder mounted over the
+// built program's, and what the runs leave.
 class GameFolder {
  public:
   GameFolder() {
-    if (!folder_.made()) return;
-    const fs::path bin = BEATWICK_BIN_DIR;
-    for (const char* file : {"beatwick", "libkelvara.so", "libdevice.so"})
-      fs::copy_file(bin / file, folder_ / file);
-    for (const char* folder : {"graphics", "tracks", "resources"})
-      fs::copy(bin / folder, folder_ / folder, fs::copy_options::recursive);
+    if (folder_.made()) fs::create_directory(folder_ / "tracks");
   }
 
   bool ready() const { return folder_.made(); }
   fs::path file(const std::string& name) const { return folder_ / name; }
+  // The built program, with this folder's tracks over its own.
+  std::vector<std::string> program() const {
+    return {std::string(BEATWICK_BIN_DIR) + "/beatwick", "--tracks", (folder_ / "tracks").string()};
+  }
+  // What the game logged in the device home `home` here.
+  fs::path log(const std::string& home) const {
+    return folder_ / home / "storage/Program Files/beatwick/log.txt";
+  }
 
  private:
   test_support::TempFolder folder_{"beatwick-window"};
@@ -76,10 +80,11 @@ class RealWindow : public ::testing::Test {
   Picture headless(const std::string& name, const std::string& input, int ms) {
     std::ofstream(folder_.file(name + ".txt")) << input;
     fs::path png = folder_.file(name + ".png");
-    test_support::Child run({folder_.file("beatwick").string(), "--headless", "--device-home",
-                             folder_.file("home-" + name).string(), "--input",
+    std::vector<std::string> argv = folder_.program();
+    argv.insert(argv.end(), {"--headless", "--device-home", folder_.file("home-" + name).string(), "--input",
                              folder_.file(name + ".txt").string(), "--screenshot",
                              std::to_string(ms) + ":" + png.string(), "--until", std::to_string(ms + 100)});
+    test_support::Child run(argv);
     EXPECT_EQ(run.wait(30000), 0) << run.output();
     return Picture::fromPng(png);
   }
@@ -87,8 +92,8 @@ class RealWindow : public ::testing::Test {
   // Starts the program in a window of this test's X server, its music
   // written to audio.raw by SDL's disk driver.
   void startGame(const std::vector<std::string>& options = {}) {
-    std::vector<std::string> argv{folder_.file("beatwick").string(), "--zoom", "1", "--device-home",
-                                  folder_.file("home").string()};
+    std::vector<std::string> argv = folder_.program();
+    argv.insert(argv.end(), {"--zoom", "1", "--device-home", folder_.file("home").string()});
     argv.insert(argv.end(), options.begin(), options.end());
     game_ = std::make_unique<test_support::Child>(
         argv,
@@ -164,7 +169,7 @@ class RealWindow : public ::testing::Test {
   // The program ended by itself with status 0 and tore the game down.
   void expectCleanEnd() {
     EXPECT_EQ(game_->wait(10000), 0) << game_->output();
-    std::string log = readFile(folder_.file("log.txt"));
+    std::string log = readFile(folder_.log("home"));
     EXPECT_EQ(log.rfind("Initialization\n", 0), 0u) << log;
     EXPECT_TRUE(log.ends_with("Exiting...")) << log;
   }
@@ -323,19 +328,15 @@ TEST_F(RealWindow, ARecordedRunReplaysHeadlessToTheSameTraceLogAndPictures) {
   ASSERT_TRUE(xtest::requestClose(x_->display(), window_));
   expectCleanEnd();
   other.terminate();
-  const std::string recordedLog = readFile(folder_.file("log.txt"));
+  const std::string recordedLog = readFile(folder_.log("home"));
   fs::rename(folder_.file("shots"), folder_.file("recorded"));
 
-  // Headless, in the same folder, from a device home of its own.
+  // Headless, with the same tracks, from a device home of its own.
   auto replayRun = [&](const fs::path& file, const std::string& name) {
-    std::vector<std::string> argv = {folder_.file("beatwick").string(),
-                                     "--headless",
-                                     "--replay",
-                                     file.string(),
-                                     "--device-home",
-                                     folder_.file("home-" + name).string(),
-                                     "--trace",
-                                     folder_.file(name + ".trace").string()};
+    std::vector<std::string> argv = folder_.program();
+    argv.insert(argv.end(),
+                {"--headless", "--replay", file.string(), "--device-home",
+                 folder_.file("home-" + name).string(), "--trace", folder_.file(name + ".trace").string()});
     for (const std::string& o : screenshotOptions(folder_.file("shots"))) argv.push_back(o);
     auto run = std::make_unique<test_support::Child>(argv);
     run->wait(60000);
@@ -347,7 +348,7 @@ TEST_F(RealWindow, ARecordedRunReplaysHeadlessToTheSameTraceLogAndPictures) {
   EXPECT_TRUE(recorded == replayed) << xtest::firstDifference(recorded, replayed);
   EXPECT_NE(recorded.find("NLedSetDevice(2, LedNum=1, OffOnBlink=1)"), std::string::npos)
       << "the miss lit the LED";
-  EXPECT_EQ(readFile(folder_.file("log.txt")), recordedLog);
+  EXPECT_EQ(readFile(folder_.log("home-replayed")), recordedLog);
   int pictures = 0;
   for (int ms = 500; ms <= 40000; ms += 500) {
     fs::path a = folder_.file("recorded/" + std::to_string(ms) + ".png");

@@ -29,13 +29,17 @@ std::string readFile(const fs::path& file) {
   return bytes.str();
 }
 
+// `folder` is the device folder \logs, seen from the host in the device's storage.
 class DiagnosticsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder = fs::path(session.home()) / "logs";
+    folder = fs::path(session.home()) / "storage" / "logs";
     fs::create_directories(folder);
   }
-  std::wstring wide(const fs::path& path) { return path.wstring(); }
+  // The device path of a host file in storage.
+  std::wstring wide(const fs::path& path) {
+    return L"\\" + path.lexically_relative(fs::path(session.home()) / "storage").wstring();
+  }
 
   device::testing::Session session;
   fs::path folder;
@@ -49,7 +53,7 @@ TEST_F(DiagnosticsTest, LoggerEmptiesTheFileAndWritesTextsAsGiven) {
   device::testing::startTrace();
   Logger* logger = new Logger(path.c_str());
   EXPECT_EQ(traceCalls("_wfopen("),
-            std::vector<std::string>{"_wfopen(\"" + folder.string() + "/\\\\log.txt\", \"w\") -> FILE"});
+            std::vector<std::string>{"_wfopen(\"\\\\logs/\\\\log.txt\", \"w\") -> FILE"});
   EXPECT_EQ(readFile(file), "");
   logger->log(L"Initialization\n");
   logger->log(L"Exiting...");
@@ -138,12 +142,12 @@ TEST_F(DiagnosticsTest, GetAppDirKeepsTheFolderWithItsLastSeparator) {
   }
 }
 
-TEST_F(DiagnosticsTest, GetAppDirOfTheRealProgramEndsWithASlash) {
+TEST_F(DiagnosticsTest, GetAppDirOfTheRealProgramIsItsDeviceFolder) {
   device::testing::setModuleFileName(L"");
   wchar_t dir[MAX_PATH];
   getAppDir(dir);
-  const fs::path program = fs::read_symlink("/proc/self/exe");
-  EXPECT_EQ(std::wstring(dir), program.parent_path().wstring() + L"/");
+  const std::wstring name = fs::read_symlink("/proc/self/exe").filename().wstring();
+  EXPECT_EQ(std::wstring(dir), L"\\Program Files\\" + name + L"\\");
 }
 
 TEST_F(DiagnosticsTest, GetAppDirStaysInsideItsBuffer) {

@@ -28,11 +28,12 @@ namespace fs = std::filesystem;
 
 class ShellTest : public ::testing::Test {
  protected:
-  // Starts the device and points the program's folder at a copy of the
-  // fixtures; the Game is not created yet.
+  // Starts the device with the fixtures as the program's folder; the Game
+  // is not created yet.
   void startDevice(int width = 480, int height = 800) {
     session_.emplace(fs::path(BEATWICK_FIXTURES) / "shell" / "app", width, height);
     app_ = session_->app();
+    fs::create_directories(app_ / "tracks");
     device::testing::startTrace();
   }
 

@@ -247,7 +247,7 @@ TEST_F(ShellGame, ImageSetsSwapInLoadOrderAndLeaveNothingBehind) {
     size_t at = 0;
     for (const char* file : set) {
       // The folder ends with its separator and the pattern adds one more.
-      const size_t found = indexOf(calls, std::string("/\\\\graphics\\\\") + file, at);
+      const size_t found = indexOf(calls, std::string("beatwick\\\\\\\\graphics\\\\") + file, at);
       ASSERT_LT(found, calls.size()) << file;
       at = found + 1;
     }

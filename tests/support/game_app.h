@@ -1,6 +1,8 @@
-// A headless device whose program file stands in a private copy of a fixture
-// program folder, for the game's in-process tests: its log read back, and
-// what the program leaves to the end of the process given back.
+// A headless device whose program file stands in a fixture program folder,
+// for the game's in-process tests: the fixture is the program's read-only
+// folder, what the program writes lands in the session's storage, its log
+// is read back from there, and what the program leaves to the end of the
+// process is given back.
 #pragma once
 
 #include <device/testing.h>
@@ -17,14 +19,16 @@ namespace test_support {
 
 class AppSession {
  public:
-  // A width x height screen and `fixture` copied to <device home>/app.
+  // A width x height screen, the program file `fixture`/beatwick.
   AppSession(const std::filesystem::path& fixture, int width, int height)
       : session_(device::testing::Session::headlessOptions(width, height)),
-        app_(std::filesystem::path(session_.home()) / "app") {
-    std::filesystem::copy(fixture, app_, std::filesystem::copy_options::recursive);
-    device::testing::setModuleFileName((app_ / "beatwick").wstring());
+        app_(std::filesystem::path(session_.home()) / "storage/Program Files/beatwick") {
+    std::filesystem::create_directories(app_);
+    device::testing::setProgramFile((fixture / "beatwick").string());
   }
 
+  // The program's folder in storage: what the program writes there, and
+  // what a test puts over the fixture's files.
   const std::filesystem::path& app() const { return app_; }
 
   // log.txt as the program left it; empty when there is none.

@@ -9,10 +9,13 @@
 
 #include <device/types.h>
 
-// Opens a wide-character path with a wide mode (L"r", L"w", L"rb" ...). A
-// backslash is read as a slash (a doubled separator is harmless) and the path
-// is passed on as UTF-8. The C library's wide-character stream functions
-// work on the returned stream. Null when the file cannot be opened.
+// Opens a device path with a wide mode (L"r", L"w", L"rb" ...). Reading
+// opens the file of the first layer that holds it; writing ("w", "wx")
+// creates the file in the device's storage; appending or updating ("a",
+// "r+", "a+") copies a file that only a read-only layer holds up into storage
+// first. The C library's wide-character stream functions work on the
+// returned stream. Null when the file cannot be opened or the path climbs
+// above the device's root.
 FILE* _wfopen(const wchar_t* path, const wchar_t* mode);
 
 // Formats into `buffer` of `size` wide characters with the platform's rules:
@@ -31,9 +34,3 @@ int wsprintfW(wchar_t (&buffer)[N], LPCWSTR format, Arguments... arguments) {
   static_assert(N <= 0x7FFFFFFF, "buffer too large");
   return wnsprintfW(buffer, static_cast<int>(N), format, arguments...);
 }
-
-namespace device {
-// The Linux path of a program's wide path (`\` read as `/`, UTF-8), for the
-// device services that open files themselves.
-std::string nativePath(const wchar_t* path);
-}  // namespace device

@@ -26,6 +26,13 @@ struct Screenshot {
   std::string file;   // PNG
 };
 
+// A host folder shown read-only at a device folder (--mount, --tracks).
+struct Mount {
+  std::string deviceFolder;      // a device path, UTF-8
+  std::string hostDir;           // absolute
+  bool inProgramFolder = false;  // deviceFolder is below the program's own folder
+};
+
 struct Options {
   int screenWidth = 480;
   int screenHeight = 800;
@@ -57,6 +64,7 @@ struct Options {
   ScaleQuality scaleQuality = ScaleQuality::Nearest;
   std::vector<KeyBinding> keys;               // from the config file, in its order
   std::string deviceHome;                     // empty: $XDG_STATE_HOME/beatwick-device
+  std::vector<Mount> mounts;                  // in the order given: later ones over earlier ones
   std::vector<std::string> programArguments;  // after `--`: the program's command line
 };
 

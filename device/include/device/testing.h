@@ -34,11 +34,18 @@ void clearFaults();
 uint32_t now();
 void advance(uint32_t ms);
 
-// What GetModuleFileNameW reports (empty: the real executable's path).
+// What GetModuleFileNameW reports (empty: the program file's device path,
+// \Program Files\<name>\<name>.exe).
 void setModuleFileName(const std::wstring& path);
+// The program's host file (empty: the test program itself): its name is the
+// device's program name, and its folder the program's read-only layer.
+void setProgramFile(const std::string& hostFile);
 
 // A headless device for one test: virtual clock, silent audio, a fresh
-// device home in a temporary folder that is removed afterwards.
+// device home in a temporary folder that is removed afterwards. The options
+// of headlessOptions() mount the host's root read-only at the device's root,
+// so a test opens its fixtures by their host paths; what it writes lands in
+// the session's storage, <home>/storage.
 class Session {
  public:
   Session();

@@ -13,6 +13,7 @@
 #include "audio/output.h"
 #include "core/api_call.h"
 #include "core/device_state.h"
+#include "files/file_layers.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ BOOL start(LPCWSTR name) {
   (void)kCleanup;
   stopSound();
   if (!name) return TRUE;
-  std::string path = device::nativePath(name);
+  std::string path = device::files::hostFile(name, device::files::Access::Read);
   std::vector<int> streams;
   if (FAILED(device::audio::AudioStream::probe(path, streams))) return FALSE;
   auto sound = device::audio::AudioStream::open(path, streams.front());

@@ -14,6 +14,7 @@
 #include "core/input_script.h"
 #include "core/replay.h"
 #include "core/screen.h"
+#include "files/file_layers.h"
 #include "system/state_file.h"
 
 namespace device {
@@ -120,6 +121,14 @@ bool start(const Options& options, std::string& error) {
     error = "cannot create the device home " + s.home;
     return false;
   }
+  for (const Mount& m : s.options.mounts) {
+    if (std::filesystem::is_directory(m.hostDir, ec)) continue;
+    error = (m.inProgramFolder ? "--tracks " : "--mount " + m.deviceFolder + "=") + m.hostDir +
+            ": no such folder";
+    return false;
+  }
+  // Absolute, so a host file handed to another program still names the same file.
+  files::configure((std::filesystem::absolute(s.home, ec) / "storage").string(), s.options.mounts);
   if (!s.options.traceFile.empty() && !openTraceFile(s.options.traceFile, error)) return false;
 
   clock::start(s.options.clock == ClockMode::Virtual, s.options.clockStep);
@@ -156,6 +165,7 @@ bool stop(std::string& error) {
   s.backend->close();
   s.backend.reset();
   s.running = false;
+  files::reset();
   closeTraceFile();
   return ok;
 }

@@ -5,10 +5,13 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <string_view>
 
 #include "backend/sdl/key_map.h"
 #include "core/device_config.h"
+#include "core/trace.h"
+#include "files/device_path.h"
 
 namespace device {
 namespace {
@@ -78,6 +81,20 @@ bool parseAudioOffset(std::string_view text, Options& o) {
   return true;
 }
 
+// DEVICE_FOLDER=HOST_DIR; the host folder is made absolute, so the mount
+// means the same whatever the program does later.
+bool parseMount(const std::string& text, Options& o) {
+  size_t equals = text.find('=');
+  if (equals == std::string::npos || equals == 0 || equals + 1 == text.size()) return false;
+  std::string folder = text.substr(0, equals);
+  if (!files::splitPath(wide(folder))) return false;
+  std::error_code ec;
+  std::string host = std::filesystem::absolute(text.substr(equals + 1), ec).string();
+  if (ec) return false;
+  o.mounts.push_back(Mount{folder, host, false});
+  return true;
+}
+
 // Applies one option with its value; returns what a good value looks like
 // when the value is bad.
 const char* applyValue(std::string_view name, const std::string& value, Options& o) {
@@ -120,7 +137,13 @@ const char* applyValue(std::string_view name, const std::string& value, Options&
     o.audioBufferFrames = static_cast<uint32_t>(n);
     return nullptr;
   }
+  if (name == "--mount") return parseMount(value, o) ? nullptr : "DEVICE_FOLDER=HOST_DIR, inside the device";
   if (value.empty()) return "a non-empty value";
+  if (name == "--tracks") {
+    std::error_code ec;
+    o.mounts.push_back(Mount{"tracks", std::filesystem::absolute(value, ec).string(), true});
+    return nullptr;
+  }
   if (name == "--record") o.recordFile = value;
   if (name == "--replay") o.replayFile = value;
   if (name == "--input") o.inputFile = value;
@@ -131,8 +154,9 @@ const char* applyValue(std::string_view name, const std::string& value, Options&
 
 bool takesValue(std::string_view name) {
   for (const char* option :
-       {"--screen", "--depth", "--zoom", "--clock", "--tick-start", "--input", "--until", "--screenshot", "--trace",
-        "--audio", "--device-home", "--scale-quality", "--audio-offset", "--audio-buffer", "--record", "--replay"})
+       {"--screen", "--depth", "--zoom", "--clock", "--tick-start", "--input", "--until", "--screenshot",
+        "--trace", "--audio", "--device-home", "--scale-quality", "--audio-offset", "--audio-buffer",
+        "--record", "--replay", "--mount", "--tracks"})
     if (name == option) return true;
   return false;
 }
@@ -216,7 +240,8 @@ ParseResult parseOptions(int argc, const char* const* argv, const Options& base)
   ParseResult r;
   r.options = base;
   // What the config file set is not "given": a replay takes the recording's.
-  r.options.screenGiven = r.options.depthGiven = r.options.tickStartGiven = r.options.audioOffsetGiven = false;
+  r.options.screenGiven = r.options.depthGiven = r.options.tickStartGiven = r.options.audioOffsetGiven =
+      false;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (arg == "--") {
@@ -296,6 +321,10 @@ const char* usageText() {
          "  --fullscreen              start in full screen (F11 or Alt+Enter toggles it)\n"
          "  --scale-quality nearest|linear  how the window scales the screen (nearest)\n"
          "  --device-home DIR         persistent device state ($XDG_STATE_HOME/beatwick-device)\n"
+         "  --mount DEVICE=HOST       show the host folder HOST read-only at the device folder\n"
+         "                            DEVICE (repeatable; later mounts over earlier ones)\n"
+         "  --tracks DIR              play the chart and music in DIR: DIR over the program's\n"
+         "                            tracks folder\n"
          "  --help                    this text\n"
          "  --version                 the program's name and version\n"
          "Options may also be set in $XDG_CONFIG_HOME/beatwick-device/device.conf\n"

@@ -27,6 +27,7 @@ Options Session::headlessOptions(int width, int height, int depth) {
   o.clock = ClockMode::Virtual;
   o.clockGiven = true;
   o.audio = AudioMode::None;
+  o.mounts.push_back(Mount{"\\", "/", false});
   return o;
 }
 
@@ -55,6 +56,7 @@ Session::~Session() {
   clearTrace();
   clearFaults();
   setModuleFileName({});
+  setProgramFile({});
   std::error_code ec;
   std::filesystem::remove_all(home_, ec);
 }

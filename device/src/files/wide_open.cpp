@@ -1,21 +1,22 @@
-// Opening the program's wide-character paths: `\` is read as `/`, the text
-// goes to the file system as UTF-8.
+// Opening the program's device paths: the mode decides the layer (reading
+// from the first that holds the file, every write into storage), the text
+// reaches the host as UTF-8.
 #include <device/files.h>
 
+#include <cerrno>
+
 #include "core/api_call.h"
-
-namespace device {
-
-std::string nativePath(const wchar_t* path) {
-  std::string out = utf8(path);
-  for (char& c : out)
-    if (c == '\\') c = '/';
-  return out;
-}
-
-}  // namespace device
+#include "files/file_layers.h"
 
 namespace {
+
+using device::files::Access;
+
+Access accessOf(const std::string& mode) {
+  if (mode.find('w') != std::string::npos) return Access::Create;
+  if (mode.find('a') != std::string::npos || mode.find('+') != std::string::npos) return Access::Update;
+  return Access::Read;
+}
 
 FILE* openWide(const wchar_t* path, const wchar_t* mode) {
   std::string modeText = device::utf8(mode);
@@ -25,7 +26,15 @@ FILE* openWide(const wchar_t* path, const wchar_t* mode) {
   std::string plain;
   for (char c : modeText)
     if (c != 't') plain += c;
-  return std::fopen(device::nativePath(path).c_str(), plain.c_str());
+  Access access = accessOf(plain);
+  // An exclusive create fails on a file that any layer shows, as it would
+  // on one file system.
+  if (access == Access::Create && plain.find('x') != std::string::npos && device::files::exists(path)) {
+    errno = EEXIST;
+    return nullptr;
+  }
+  std::string host = device::files::hostFile(path, access);
+  return host.empty() ? nullptr : std::fopen(host.c_str(), plain.c_str());
 }
 
 }  // namespace

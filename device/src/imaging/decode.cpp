@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "core/trace.h"
+#include "files/file_layers.h"
 
 namespace device::imaging {
 namespace {
@@ -146,17 +147,12 @@ bool decodeImage(const uint8_t* data, size_t size, int bitsPerPixel, Picture& ou
   return ok;
 }
 
-std::string hostPath(LPCWSTR file) {
-  std::string path = utf8(file);
-  for (char& c : path)
-    if (c == '\\') c = '/';
-  return path;
-}
-
 bool loadImageFile(LPCWSTR file, int bitsPerPixel, Picture& out) {
   out = Picture{};
   if (!file) return false;
-  std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(hostPath(file).c_str(), "rb"), &std::fclose);
+  std::string host = files::hostFile(file, files::Access::Read);
+  if (host.empty()) return false;
+  std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(host.c_str(), "rb"), &std::fclose);
   if (!f) return false;
   std::vector<uint8_t> data;
   uint8_t chunk[65536];

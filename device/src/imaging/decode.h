@@ -22,8 +22,7 @@ inline constexpr int64_t kMaxPixels = 16 * 1024 * 1024;
 inline constexpr int64_t kMaxFileBytes = 64 * 1024 * 1024;
 
 bool decodeImage(const uint8_t* data, size_t size, int bitsPerPixel, Picture& out);
+// `file` is a device path.
 bool loadImageFile(LPCWSTR file, int bitsPerPixel, Picture& out);
-// A program's path on this file system: backslashes become slashes.
-std::string hostPath(LPCWSTR file);
 
 }  // namespace device::imaging

@@ -15,6 +15,7 @@
 #include "audio/output.h"
 #include "core/api_call.h"
 #include "core/replay.h"
+#include "files/file_layers.h"
 
 namespace device::media {
 namespace {
@@ -145,7 +146,7 @@ HRESULT FilterGraph::RenderFile(LPCWSTR file, LPCWSTR playList) {
 HRESULT FilterGraph::renderFile(LPCWSTR file, LPCWSTR playList) {
   if (!file) return E_POINTER;
   if (playList) return E_INVALIDARG;
-  std::string path = nativePath(file);
+  std::string path = files::hostFile(file, files::Access::Read);
   std::vector<int> streams;
   HRESULT probed = audio::AudioStream::probe(path, streams);
   if (FAILED(probed)) return probed;

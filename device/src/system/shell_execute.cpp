@@ -13,9 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include <device/files.h>
-
 #include "core/api_call.h"
+#include "files/file_layers.h"
 #include "system/command_line.h"
 
 extern char** environ;
@@ -62,9 +61,16 @@ bool spawn(const std::string& program, const std::vector<std::string>& arguments
 BOOL execute(const SHELLEXECUTEINFO& info) {
   if (info.cbSize != kDeviceRecordSize && info.cbSize != sizeof(SHELLEXECUTEINFO)) return FALSE;
   if (!isOpenVerb(info.lpVerb) || !info.lpFile || !*info.lpFile) return FALSE;
-  std::string file = device::nativePath(info.lpFile);
-  std::string directory = info.lpDirectory && *info.lpDirectory ? device::nativePath(info.lpDirectory) : "";
-  if (looksLikeUrl(file)) return spawn("xdg-open", {"xdg-open", file}, true, directory);
+  using device::files::Access;
+  std::string directory;
+  if (info.lpDirectory && *info.lpDirectory) {
+    directory = device::files::hostFile(info.lpDirectory, Access::Read);
+    if (directory.empty()) return FALSE;
+  }
+  std::string name = device::utf8(info.lpFile);
+  if (looksLikeUrl(name)) return spawn("xdg-open", {"xdg-open", name}, true, directory);
+  std::string file = device::files::hostFile(info.lpFile, Access::Read);
+  if (file.empty()) return FALSE;
   struct stat status {};
   if (stat(file.c_str(), &status) != 0) return FALSE;
   if (S_ISREG(status.st_mode) && access(file.c_str(), X_OK) == 0) {

@@ -1,7 +1,5 @@
 // The small system calls beside the window manager: the tick count, message
 // boxes, the module file name and the shell's switches.
-#include <unistd.h>
-
 #include <cstdio>
 #include <mutex>
 
@@ -12,6 +10,7 @@
 #include "core/api_call.h"
 #include "core/clock.h"
 #include "core/device_state.h"
+#include "files/file_layers.h"
 #include "window/window_table.h"
 
 namespace device::windows {
@@ -22,25 +21,21 @@ std::wstring& moduleOverride() {
   return path;
 }
 
-std::string executablePath() {
-  char buffer[4096];
-  ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  if (n <= 0) return {};
-  return std::string(buffer, static_cast<size_t>(n));
+std::wstring modulePath() {
+  if (!moduleOverride().empty()) return moduleOverride();
+  std::wstring name = files::programName();
+  return files::joinPath(files::programFolder()) + L"\\" + name + L".exe";
 }
 
 }  // namespace
-
-std::string modulePath() {
-  if (!moduleOverride().empty()) return utf8(moduleOverride().c_str());
-  return executablePath();
-}
-
 }  // namespace device::windows
 
 namespace device::testing {
 void setModuleFileName(const std::wstring& path) {
   windows::moduleOverride() = path;
+}
+void setProgramFile(const std::string& hostFile) {
+  files::setProgramFile(hostFile);
 }
 }  // namespace device::testing
 
@@ -60,7 +55,7 @@ int messageBox(LPCWSTR text, LPCWSTR caption) {
 DWORD moduleFileName(HMODULE module, LPWSTR buffer, DWORD size) {
   if (!buffer || size == 0) return 0;
   // Only the program file is known here; a module handle names nothing else.
-  std::wstring path = module ? std::wstring() : wide(modulePath());
+  std::wstring path = module ? std::wstring() : modulePath();
   size_t copied = std::min<size_t>(path.size(), size - 1);
   path.copy(buffer, copied);
   buffer[copied] = L'\0';

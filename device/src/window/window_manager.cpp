@@ -12,6 +12,7 @@
 #include "core/api_call.h"
 #include "core/device_state.h"
 #include "core/screen.h"
+#include "files/file_layers.h"
 #include "gdi/gdi_objects.h"
 #include "window/single_instance.h"
 #include "window/window_table.h"
@@ -104,11 +105,6 @@ void activate(Window& w) {
   if (!w.alive) return;
   send(w, WM_ACTIVATE, WA_ACTIVE, old ? reinterpret_cast<LPARAM>(handleOf(*old)) : 0);
   if (w.alive) giveFocus(w);
-}
-
-std::string iconFolder() {
-  std::filesystem::path program(modulePath());
-  return (program.parent_path() / "resources").string();
 }
 
 }  // namespace
@@ -341,10 +337,13 @@ HICON loadIcon(const std::wstring& key) {
   auto& icons = state().icons;
   auto it = icons.find(key);
   if (it != icons.end()) return it->second.get();
+  // A resource is a picture in the program's resources folder, named by its key alone.
+  if (key.find_first_of(L"\\/") != std::wstring::npos) return nullptr;
   std::string name = utf8(key.c_str());
-  std::string path = iconFolder() + "/" + name + ".png";
+  std::wstring devicePath = files::joinPath(files::programFolder()) + L"\\resources\\" + key + L".png";
+  std::string path = files::hostFile(devicePath, files::Access::Read);
   std::error_code ec;
-  if (key.find(L'/') != std::wstring::npos || !std::filesystem::is_regular_file(path, ec)) return nullptr;
+  if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return nullptr;
   auto icon = std::make_unique<DeviceIcon>(DeviceIcon{path, "icon(" + name + ")"});
   return icons.emplace(key, std::move(icon)).first->second.get();
 }

@@ -52,7 +52,4 @@ void setLive(HWND handle, bool live);
 void dropMessagesFor(HWND handle);
 void resetQueue();
 
-// The program file's absolute path (system.cpp), UTF-8.
-std::string modulePath();
-
 }  // namespace device::windows

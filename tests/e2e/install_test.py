@@ -6,6 +6,7 @@
 # Usage: install_test.py BUILD_DIR SOURCE_DIR VERSION {tree|desktop|run|package}
 import os
 import pathlib
+import pwd
 import re
 import shutil
 import struct
@@ -122,6 +123,66 @@ def desktop(tmp):
         check(option.replace("-", "\\-") in manual, f"the manual page does not list {option}")
 
 
+def play_args(shot):
+    return ["--headless", "--until", "3000", "--screenshot", f"2000:{shot}"]
+
+
+def player_env(home):
+    """A player's clean environment: no LD_LIBRARY_PATH, nothing of the build."""
+    config = home / "config"
+    config.mkdir(parents=True)
+    return {"HOME": str(home), "PATH": "/usr/bin:/bin", "LANG": "C.UTF-8", "XDG_CONFIG_HOME": str(config),
+            "XDG_STATE_HOME": str(home / "state")}
+
+
+def as_player(tmp, usr):
+    """The command prefix of a user who may write nothing of the installed
+    tree: root runs it as nobody, anyone else gets a read-only tree."""
+    if os.geteuid() != 0:
+        for path in [usr, *usr.rglob("*")]:
+            if not path.is_symlink():
+                path.chmod(path.stat().st_mode & ~0o222)
+        return []
+    nobody = pwd.getpwnam("nobody")
+    tmp.chmod(0o755)
+    home = tmp / "player"
+    home.mkdir()
+    os.chown(home, nobody.pw_uid, nobody.pw_gid)
+    return ["setpriv", f"--reuid={nobody.pw_uid}", f"--regid={nobody.pw_gid}", "--clear-groups", "--"]
+
+
+def writable_again(usr):
+    for path in [usr, *usr.rglob("*")]:
+        if not path.is_symlink():
+            path.chmod(path.stat().st_mode | 0o200)
+
+
+def play(tmp):
+    usr = stage(tmp)
+    prefix = as_player(tmp, usr)
+    try:
+        home = tmp / "player"
+        home.mkdir(exist_ok=True)
+        shot = home / "shot.png"
+        result = subprocess.run([*prefix, "env", "-i", *[f"{k}={v}" for k, v in player_env(home).items()],
+                                 usr / "bin/beatwick", *play_args(shot)],
+                                capture_output=True, text=True, cwd=home, timeout=60)
+        check(result.returncode == 0, f"the installed program ended with {result.returncode}: {result.stderr}")
+        log = home / "state/beatwick-device/storage/Program Files/beatwick/log.txt"
+        check(log.is_file(), f"no log in the device home: {sorted(str(p) for p in home.rglob('*'))}")
+        # The built program in its own home, for what the installed one must show.
+        built = tmp / "built"
+        built.mkdir()
+        result = run(BUILD / "bin/beatwick", *play_args(built / "shot.png"), env=player_env(built), timeout=60)
+        check(result.returncode == 0, f"the built program ended with {result.returncode}: {result.stderr}")
+        check(shot.is_file() and shot.read_bytes() == (built / "shot.png").read_bytes(),
+              "the installed program's start menu differs from the built one's")
+        built_log = built / "state/beatwick-device/storage/Program Files/beatwick/log.txt"
+        check(log.is_file() and log.read_bytes() == built_log.read_bytes(), "the two programs' logs differ")
+    finally:
+        writable_again(usr)
+
+
 def package(tmp):
     result = run("cpack", "-G", "DEB", "--config", BUILD / "CPackConfig.cmake", "-B", tmp)
     debs = list(tmp.glob("beatwick_*.deb"))
@@ -144,7 +205,7 @@ def package(tmp):
 
 
 def main():
-    case = {"tree": tree, "desktop": desktop, "package": package}[sys.argv[4]]
+    case = {"tree": tree, "desktop": desktop, "play": play, "package": package}[sys.argv[4]]
     with tempfile.TemporaryDirectory() as tmp:
         case(pathlib.Path(tmp))
     for f in failures:

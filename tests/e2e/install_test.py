@@ -167,7 +167,9 @@ def play(tmp):
         result = subprocess.run([*prefix, "env", "-i", *[f"{k}={v}" for k, v in player_env(home).items()],
                                  usr / "bin/beatwick", *play_args(shot)],
                                 capture_output=True, text=True, cwd=home, timeout=60)
-        check(result.returncode == 0, f"the installed program ended with {result.returncode}: {result.stderr}")
+        # The game's errors (a picture or track not found) go to standard error.
+        check(result.returncode == 0 and not result.stderr,
+              f"the installed program ended with {result.returncode}: {result.stderr[:2000]}")
         log = home / "state/beatwick-device/storage/Program Files/beatwick/log.txt"
         check(log.is_file(), f"no log in the device home: {sorted(str(p) for p in home.rglob('*'))}")
         # The built program in its own home, for what the installed one must show.

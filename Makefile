@@ -7,7 +7,7 @@ CMAKE_FLAGS ?=
 FUZZ_SECONDS ?= 60
 PREFIX      ?= /usr/local
 
-.PHONY: all deps deps-player configure configure-tests build run test test-asan fuzz demo bench clean format \
+.PHONY: all deps deps-player configure configure-tests build run test test-asan test-program-asan fuzz demo bench clean format \
         install package
 
 all: build
@@ -56,6 +56,13 @@ test-asan: deps
 	cd $(BUILD_ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan-system.supp:print_suppressions=0 \
 	  ctest --output-on-failure -j $(JOBS) --timeout 600 -LE 'e2e|x11'
+
+# The whole program under the same sanitizers, leaks included: a track played
+# to its end and the credits, then a window closed mid-track.
+test-program-asan: deps
+	cmake -S . -B $(BUILD_ASAN) -G Ninja -DBEATWICK_SANITIZE=ON -DBEATWICK_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build $(BUILD_ASAN) -j $(JOBS) --target player autoplay
+	scripts/run-sanitized $(BUILD_ASAN)
 
 # Every parser of outside input under libFuzzer for FUZZ_SECONDS each.
 fuzz: deps

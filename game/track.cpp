@@ -72,6 +72,14 @@ bool appendNotes(NoteList& notes, const std::vector<ChartEvent>& events, LoadPro
   return true;
 }
 
+// The track's music, started. The Game deletes it when the track ends; a
+// window closed mid-track leaves it to the end of the process.
+DSSound* startMusic(const wchar_t* path) {
+  DSSound* music = new (std::nothrow) DSSound(path, gStage->hwnd, kMusicMessage);
+  if (music) music->play();
+  return music;
+}
+
 }  // namespace
 
 bool Game::loadTrack(const wchar_t* name) {
@@ -122,8 +130,7 @@ bool Game::loadTrack(const wchar_t* name) {
 
   wchar_t musicPath[MAX_PATH] = L"";
   if (stem[0]) formatPath(musicPath, L"%s.aac", stem);
-  music = new (std::nothrow) DSSound(musicPath, gStage->hwnd, kMusicMessage);
-  if (music) music->play();
+  music = startMusic(musicPath);
   lastFrameTime = GetTickCount();
   return true;
 }

@@ -1,10 +1,11 @@
 #!/usr/bin/python3
 # Plays the whole of track1 with the real program, headless on the virtual
 # clock, from an autoplay script: once perfectly, once with taps left out and
-# taps moved into a zone with nothing to hit. Checks the HUD's score and streak
-# on a screenshot, the log, the LED and the return to the menu against a count
-# of the game's rules.
-# Usage: track1_autoplay.py BIN_DIR {perfect|flawed}
+# taps moved into a zone with nothing to hit, and once perfectly a chart and
+# music of our own given with --tracks (the intro still the program's own).
+# Checks the HUD's score and streak on a screenshot, the log, the LED and the
+# return to the menu against a count of the game's rules.
+# Usage: track1_autoplay.py BIN_DIR {perfect|flawed|own}
 import os
 import pathlib
 import re
@@ -31,11 +32,23 @@ def fail(message):
     sys.exit(1)
 
 
-def autoplay(into):
+def autoplay(into, chart):
     script = into / "autoplay.txt"
-    subprocess.run([BIN / "autoplay", BIN / "tracks/track1.txt", "--screen", "480x800", "--play-at",
+    subprocess.run([BIN / "autoplay", chart, "--screen", "480x800", "--play-at",
                     str(PLAY_AT), "--out", script], check=True)
     return script.read_text().splitlines()
+
+
+def own_track(into):
+    """A folder with a chart of every kind of note, past a streak of 25, and
+    twelve seconds of music: what a player gives with --tracks."""
+    into.mkdir()
+    kinds = "LMR<>vLRM<" * 3 + "vv>"
+    chart = "# our own\n" + "".join(f"{kind} {'1000' if i == 0 else '+250'}\n" for i, kind in enumerate(kinds))
+    (into / "track1.txt").write_text(chart)
+    subprocess.run(["ffmpeg", "-v", "error", "-f", "lavfi", "-i", "sine=frequency=330:duration=12", "-ac", "2",
+                    "-ar", "44100", "-c:a", "aac", "-f", "adts", into / "track1.aac"], check=True)
+    return into
 
 
 def parse_taps(lines):
@@ -135,7 +148,7 @@ def read_number(shot, y, strip):
     return int(digits) if digits else None
 
 
-def run(home, lines, music_end):
+def run(home, lines, music_end, options):
     script = home / "input.txt"
     script.write_text("\n".join(lines) + "\n")
     hud_at, menu_at = music_end - 1500, music_end + 1500
@@ -143,7 +156,7 @@ def run(home, lines, music_end):
     cmd = [BIN / "beatwick", "--headless", "--clock", "virtual", "--audio", "none",
            "--device-home", home / "device", "--input", script, "--trace", trace,
            "--screenshot", f"{hud_at}:{home / 'hud.png'}", "--screenshot", f"{menu_at}:{home / 'menu.png'}",
-           "--until", str(menu_at + 500)]
+           "--until", str(menu_at + 500)] + options
     began = time.monotonic()
     result = subprocess.run(cmd, capture_output=True, text=True, timeout=200)
     seconds = time.monotonic() - began
@@ -154,25 +167,37 @@ def run(home, lines, music_end):
     return trace
 
 
-def music_length_ms():
-    out = subprocess.run(["ffmpeg", "-v", "error", "-i", BIN / "tracks/track1.aac", "-f", "s16le", "-ac", "2",
+def music_length_ms(tracks):
+    out = subprocess.run(["ffmpeg", "-v", "error", "-i", tracks / "track1.aac", "-f", "s16le", "-ac", "2",
                           "pipe:1"], capture_output=True, check=True).stdout
     return len(out) // 4 * 1000 // 44100
+
+
+def check_music_layers(trace):
+    """The intro, which our folder lacks, from the program's own; the track's music from ours."""
+    rendered = [line for line in open(trace) if " RenderFile(" in line]
+    want = [r'RenderFile\("\\\\Program Files\\\\beatwick\\\\\\\\tracks\\\\intro\.aac", NULL\) -> 0x0$',
+            r'RenderFile\("\\\\Program Files\\\\beatwick\\\\\\\\tracks\\\\track1\.aac", NULL\) -> 0x0$']
+    if len(rendered) != 2 or not all(re.search(w, r) for w, r in zip(want, rendered)):
+        fail(f"music rendered: {rendered}")
 
 
 def main():
     mode = sys.argv[2]
     with tempfile.TemporaryDirectory() as tmp:
         home = pathlib.Path(tmp)
-        lines = autoplay(home)
+        tracks = own_track(home / "mine") if mode == "own" else BIN / "tracks"
+        lines = autoplay(home, tracks / "track1.txt")
         taps = parse_taps(lines)
         outcome = ["hit"] * len(taps)
         if mode == "flawed":
             lines, outcome = flaw(lines, taps)
-        music_end = PLAY_AT + music_length_ms()
+        music_end = PLAY_AT + music_length_ms(tracks)
         if taps[-1][1] + PASS_MS + PLAY_AT >= music_end - 1500:
             fail("the last note has not passed when the HUD is read")
-        trace = run(home, lines, music_end)
+        trace = run(home, lines, music_end, ["--tracks", tracks] if mode == "own" else [])
+        if mode == "own":
+            check_music_layers(trace)
         score, streak, multiplier, leds, gaps = expected(taps, outcome)
 
         shot = np.asarray(Image.open(home / "hud.png").convert("RGB")).astype(int)

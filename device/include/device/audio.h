@@ -15,7 +15,7 @@ inline constexpr MMRESULT MMSYSERR_INVALPARAM = 11;
 inline constexpr DWORD SND_ASYNC = 0x0001;      // return while the sound plays
 inline constexpr DWORD SND_NODEFAULT = 0x0002;  // an unplayable sound stays silent
 
-// Plays the sound file `name` (a path; `\` read as `/`), replacing the sound
+// Plays the sound file `name` (a device path), replacing the sound
 // that plays; returns at once. A null name stops the sound. FALSE when the
 // file cannot be played (then nothing is heard: the device has no default
 // sound). Fault name "PlaySound".

@@ -37,7 +37,7 @@ inline constexpr HRESULT VFW_E_UNSUPPORTED_STREAM = static_cast<HRESULT>(0x80040
 // `QueryInterface(IID_IMediaSeeking)`. The hand-over inside CoCreateInstance
 // is not traced.
 struct IGraphBuilder : IUnknown {
-  // Opens `file` (`\` read as `/`) and adds a decoding chain for each of its
+  // Opens `file` (a device path) and adds a decoding chain for each of its
   // audio streams, beside any chains the graph holds already. A missing file,
   // one without audio or one no decoder reads fails and adds nothing.
   // `playList` must be null.

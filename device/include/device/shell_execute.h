@@ -13,10 +13,10 @@ struct SHELLEXECUTEINFO {
   ULONG fMask;
   HWND hwnd;
   LPCWSTR lpVerb;        // "open" or null
-  LPCWSTR lpFile;        // `\` read as `/`
+  LPCWSTR lpFile;        // a device path, or a URL
   LPCWSTR lpParameters;  // split as the device's command lines are: blanks separate,
                          // double quotes group, \" is a literal quote
-  LPCWSTR lpDirectory;   // working folder of the started program, or null
+  LPCWSTR lpDirectory;   // working folder (a device path) of the started program, or null
   int nShow;
   HINSTANCE hInstApp;  // not filled
 };

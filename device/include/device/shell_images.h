@@ -5,6 +5,5 @@
 #include <device/types.h>
 
 // A bitmap of the picture at its own size, owned by the caller (DeleteObject),
-// or null for a missing, truncated or corrupt file. Backslashes in `file`
-// are read as slashes.
+// or null for a missing, truncated or corrupt file. `file` is a device path.
 HBITMAP SHLoadImageFile(LPCWSTR file);

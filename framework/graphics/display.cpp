@@ -61,6 +61,14 @@ void releaseDisplayObjects() {
   release(gDirectDraw);
 }
 
+// The restore pass leaves the back buffer alone, so a lost back buffer would
+// fail every copy after it; it is given its memory back first, so that the
+// pass keys it again. Its picture is gone: that frame shows what it holds.
+void restoreForPresenting() {
+  gBackBuffer->Restore();
+  RestoreSurfaces();
+}
+
 int fail(const wchar_t* text) {
   showError(text);
   return -1;
@@ -123,7 +131,7 @@ void FlipScreen() {
     HRESULT result = gPrimarySurface->Blt(&dest, gBackBuffer, &source, 0, nullptr);
     if (result != DDERR_SURFACELOST && result != DDERR_WASSTILLDRAWING) return;
     if (attempt == kFlipAttempts) return;
-    if (result == DDERR_SURFACELOST) RestoreSurfaces();
+    if (result == DDERR_SURFACELOST) restoreForPresenting();
   }
 }
 

@@ -3,6 +3,9 @@
 // restore pass over the registered images.
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include <device/graphics_testing.h>
 #include <gmock/gmock.h>
@@ -14,9 +17,11 @@ namespace {
 
 using device::testing::failNext;
 using device::testing::startTrace;
+using testing::AllOf;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
+using testing::Not;
 using testing::SizeIs;
 
 std::string hexResult(HRESULT result) {
@@ -196,16 +201,42 @@ TEST(Display, FlipRetriesBusyAndLostCopiesAFewTimesOnly) {
   }
 }
 
-TEST(Display, LostSurfacesAreRestoredWhilePresenting) {
-  Display display;
-  DDImage image(display.picture("a.bmp", 4, 4, [](int, int) { return kRed; }));
+// The back buffer's trace name, read from the source of a presenting copy.
+std::string backBufferName() {
   startTrace();
-  device::testing::loseAllSurfaces();
+  device::testing::clearTrace();
   FlipScreen();
-  // The back buffer itself is not restored by the pass, so it stays lost and
-  // the frame is given up after the bounded retries.
-  EXPECT_THAT(calls({"Blt"}), SizeIs(4));
-  EXPECT_THAT(calls({"SHLoadImageFile"}), SizeIs(3)) << "the image is reloaded by each restore pass";
+  auto blits = calls({"Blt"});
+  if (blits.empty()) return "none";
+  size_t at = blits[0].find("source=") + 7;
+  return "surface=" + blits[0].substr(at, blits[0].find(',', at) - at);
+}
+
+TEST(Display, LostSurfacesAreRestoredWhilePresentingTheBackBufferToo) {
+  for (int depth : {16, 32}) {
+    SCOPED_TRACE(depth);
+    Display display(depth);
+    DDImage image(display.picture("a.bmp", 4, 4, [](int, int) { return kRed; }));
+    const std::string back = backBufferName();
+    const auto isImage =
+        AllOf(Not(HasSubstr(back + ")")), Not(HasSubstr(back + ",")), Not(HasSubstr("primary")));
+    device::testing::clearTrace();
+    device::testing::loseAllSurfaces();
+    FlipScreen();
+    EXPECT_THAT(calls({"Blt"}), SizeIs(2)) << "one restore, then the copy goes through";
+    EXPECT_THAT(calls({"Restore"}),
+                ElementsAre(HasSubstr(back + ")"), HasSubstr("surface=primary)"), isImage));
+    EXPECT_THAT(calls({"SHLoadImageFile"}), SizeIs(1));
+    // Restored before the pass, the back buffer gets its own key again.
+    EXPECT_THAT(calls({"SetColorKey"}),
+                ElementsAre(isImage, AllOf(HasSubstr(back + ","),
+                                           HasSubstr(depth == 16 ? "key=0xF81F)" : "key=0xFF00FF)"))));
+
+    device::testing::clearTrace();
+    FlipScreen();
+    EXPECT_THAT(calls({"Blt"}), SizeIs(1)) << "the next frame is presented at once";
+    EXPECT_THAT(calls({"Restore"}), IsEmpty());
+  }
 }
 
 TEST(Display, DeletedImagesLeaveTheRestorePass) {
@@ -247,6 +278,56 @@ TEST(Display, DeInitForgetsImagesWithoutDeletingThem) {
   device::testing::clearTrace();
   EXPECT_EQ(DirectDrawInit(nullptr), 0);
   EXPECT_THAT(calls({"SHLoadImageFile"}), ElementsAre(HasSubstr("later.bmp")));
+}
+
+TEST(Display, DeInitReleasesPrimaryThenBackBufferThenDirectDraw) {
+  DeviceSession session;
+  ASSERT_EQ(DirectDrawInit(nullptr), 0);
+  startTrace();
+  DirectDrawDeInit();
+  EXPECT_THAT(calls({"Release"}),
+              ElementsAre(AllOf(HasSubstr("surface=primary"), HasSubstr("-> 0")),
+                          AllOf(HasSubstr("surface="), Not(HasSubstr("primary")), HasSubstr("-> 0")),
+                          AllOf(HasSubstr("DirectDraw"), HasSubstr("-> 0"))));
+}
+
+struct RestoreFault {
+  const char* function;
+  bool withImage;
+  int result;
+  std::vector<std::string> messages;
+  size_t keys;          // SetColorKey calls made
+  const char* lastKey;  // the last of them
+};
+
+// The restore pass run by a second set-up, one of its calls failing.
+TEST(Display, RestorePassFailuresOfItsKeysAndContexts) {
+  const RestoreFault cases[] = {
+      {"Restore", false, -1, {"RestoreSurfaces Failed!"}, 0, ""},
+      {"SetColorKey", false, -1, {"RestoreSurfaces Failed!"}, 1, "key=0xF81F)"},
+      // Without a context or a lock the back buffer's pixel value is unknown,
+      // and that unknown value becomes its key.
+      {"GetDC", false, 0, {}, 1, "key=0xFFFFFFFF)"},
+      {"Lock", false, 0, {}, 1, "key=0xFFFFFFFF)"},
+      // The image comes first: its failure ends the pass before the back buffer's key.
+      {"GetDC", true, -1, {"Could not copy image file!", "RestoreSurfaces Failed!"}, 0, ""},
+      {"SetColorKey", true, -1, {"RestoreSurfaces Failed!"}, 1, "key=0x0)"},
+  };
+  for (const RestoreFault& c : cases) {
+    SCOPED_TRACE(std::string(c.function) + (c.withImage ? " with an image" : ""));
+    Display display;
+    std::optional<DDImage> image;
+    if (c.withImage) image.emplace(display.picture("a.bmp", 4, 4, [](int, int) { return kRed; }));
+    startTrace();
+    device::testing::clearTrace();
+    failNext(c.function, E_FAIL, 1);
+    EXPECT_EQ(DirectDrawInit(nullptr), c.result);
+    device::testing::clearFaults();
+    EXPECT_EQ(messages(), c.messages);
+    auto keys = calls({"SetColorKey"});
+    ASSERT_THAT(keys, SizeIs(c.keys));
+    if (c.keys) EXPECT_THAT(keys.back(), HasSubstr(c.lastKey));
+  }
 }
 
 TEST(Display, BackBufferKeyIsItsOwnMagentaAndABusyLockIsNotWaitedForEndlessly) {

@@ -126,6 +126,28 @@ TEST(GdiImages, MissingFilesDrawNothing) {
   CoUninitialize();
 }
 
+TEST(GdiImages, ImageWithoutItsInfoHasNoSize) {
+  Display display;
+  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
+  Path path = display.picture("red.bmp", 6, 4, [](int, int) { return kRed; });
+  HDC dc = CreateCompatibleDC(nullptr);
+  startTrace();
+  {
+    Image sized(path);
+    device::testing::failNext("GetImageInfo", E_FAIL);
+    Image unsized(path);
+    sized.Draw(dc, 5, 6);
+    unsized.Draw(dc, 5, 6);
+  }
+  auto draws = calls({"Draw"});
+  ASSERT_THAT(draws, SizeIs(2));
+  EXPECT_THAT(draws[0], HasSubstr("{5,6,11,10}"));
+  EXPECT_THAT(draws[1], HasSubstr("{5,6,5,6}"));
+  EXPECT_THAT(messages(), IsEmpty());
+  DeleteDC(dc);
+  CoUninitialize();
+}
+
 TEST(ImagingFactory, SharedByLiveImagesAndMadeAgainAfterTheLast) {
   Display display;
   ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));

@@ -69,14 +69,16 @@ class MusicTest : public ::testing::Test {
     return result;
   }
 
-  // The recorded calls of the graph and its set-up, without their results.
+  // The recorded calls of the graph and its set-up, without their results
+  // but for the reference counts that AddRef and Release leave.
   static std::vector<std::string> graphCalls() {
     std::vector<std::string> calls;
     for (const std::string& line : traceCalls()) {
       const std::string name = line.substr(0, line.find('('));
+      const bool counted = name == "AddRef" || name == "Release";
       for (const char* wanted : {"CoCreateInstance", "QueryInterface", "SetNotifyWindow", "AddRef", "Release",
                                  "RenderFile", "Run", "Pause", "Stop", "MessageBoxW"}) {
-        if (name == wanted) calls.push_back(line.substr(0, line.rfind(" -> ")));
+        if (name == wanted) calls.push_back(counted ? line : line.substr(0, line.rfind(" -> ")));
       }
     }
     return calls;
@@ -99,12 +101,13 @@ TEST_F(MusicTest, ConstructorTearsDownBuildsThenRendersRunsAndPauses) {
   DSSound second(kThreeSeconds.c_str(), window, kNotifyMessage);
   const std::string path = std::string(BEATWICK_FIXTURES) + "/audio/tone_3s.aac";
   const std::vector<std::string> expected = {
-      // the first graph released in the record's order, its window detached
-      "Release(IGraphBuilder)",
-      "Release(IMediaControl)",
-      "Release(IMediaSeeking)",
+      // the first graph released in the record's order, its window detached;
+      // the last reference ends it
+      "Release(IGraphBuilder) -> 3",
+      "Release(IMediaControl) -> 2",
+      "Release(IMediaSeeking) -> 1",
       "SetNotifyWindow(0x0, 0x0, 0)",
-      "Release(IMediaEventEx)",
+      "Release(IMediaEventEx) -> 0",
       // the new graph built, notifying the window with the message
       "CoCreateInstance({E436EBB3-524F-11CE-9F53-0020AF0BA770}, 0x3, {56A868A9-0AD4-11CE-B03A-0020AF0BA770})",
       "QueryInterface(IID_IMediaControl)",
@@ -142,6 +145,18 @@ TEST_F(MusicTest, EndOfFileReachesTheNotifyWindowOnceAndDrains) {
   EXPECT_EQ(code, EC_COMPLETE);
   EXPECT_LT(getEvent(), 0);
   EXPECT_EQ(msUntilNotified(2000), -1) << "completion is posted once";
+}
+
+TEST_F(MusicTest, FreeEventHandsOnTheValuesItIsGiven) {
+  DSSound sound(kOneSecond.c_str(), window, kNotifyMessage);
+  ASSERT_TRUE(sound.play());
+  ASSERT_GE(msUntilNotified(3000), 0);
+  device::testing::startTrace();
+  EXPECT_EQ(getEvent(), S_OK);
+  DirectShowFreeEvent(7, -2, 300000);
+  EXPECT_EQ(
+      traceCalls("FreeEventParams("),
+      (std::vector<std::string>{"FreeEventParams(1, 0, 0) -> 0x0", "FreeEventParams(7, -2, 300000) -> 0x0"}));
 }
 
 TEST_F(MusicTest, GetEventWithNothingQueuedIsNegativeAtOnce) {

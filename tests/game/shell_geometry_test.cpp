@@ -51,35 +51,39 @@ TEST(Stage, ShapeTestDoesNotOverflowOnHugeWidths) {
 }
 
 struct Slide {
+  int height;  // screen pixels; the menu offset is 60 on 480 x 800, 0 on 240 x 320
   int button;
   int clock;
-  int top;  // layout units, on 480 x 800 (menu offset 60)
+  int top;  // layout units
 };
 
 TEST(Menu, SlideInPositionsAtChosenClocks) {
-  const int m = 60;
-  const int height = 800;
   const Slide cases[] = {
-      // First frame after start-up: each button far below, by its own depth.
-      {0, 1000, (334 - 83) * 800 / 250 + m + 95},
-      {1, 1000, (667 - 83) * 800 / 250 + m + 95 + 54},
-      {2, 1000, (1000 - 83) * 800 / 250 + m + 95 + 108},
+      // First frame after start-up: each button far below, by its own depth
+      // (the product with the height is taken before the division).
+      {800, 0, 1000, 958},
+      {800, 1, 1000, 2077},
+      {800, 2, 1000, 3197},
+      {320, 0, 1000, 416},
       // Play: r just above 83 rises, r = 83 overshoots by 5, then settles.
-      {0, 666 + 84, 1 * 800 / 250 + m + 95},
-      {0, 666 + 83, m + 95},
-      {0, 666 + 82, m + 100 - 410 / 83},
-      {0, 666 + 1, m + 100},
+      {800, 0, 750, 158},
+      {800, 0, 749, 155},
+      {800, 0, 748, 156},
+      {800, 0, 667, 160},
       // Rest from the threshold on: 666, 333, 0 (not 667, 334).
-      {0, 666, m + 100},
-      {1, 333, m + 154},
-      {1, 334, m + 154},
-      {2, 0, m + 208},
-      {2, 1, m + 208},
-      {0, 0, m + 100},
+      {800, 0, 666, 160},
+      {800, 1, 333, 214},
+      {800, 1, 334, 214},
+      {800, 2, 0, 268},
+      {800, 2, 1, 268},
+      {800, 0, 0, 160},
+      {320, 2, 0, 208},
   };
   for (const Slide& c : cases) {
-    SCOPED_TRACE("button " + std::to_string(c.button) + " clock " + std::to_string(c.clock));
-    EXPECT_EQ(menuButtonTop(c.button, c.clock, m, height), c.top);
+    SCOPED_TRACE("height " + std::to_string(c.height) + " button " + std::to_string(c.button) + " clock " +
+                 std::to_string(c.clock));
+    const int m = c.height == 800 ? 60 : 0;
+    EXPECT_EQ(menuButtonTop(c.button, c.clock, m, c.height), c.top);
   }
   EXPECT_EQ(menuSlideThreshold(0), 666);
   EXPECT_EQ(menuSlideThreshold(1), 333);
@@ -112,7 +116,7 @@ TEST(Menu, PlayBoxOnEachScreenShape) {
     EXPECT_EQ(box.y + box.h, c.bottom);
   }
   const Box exit = menuButtonBox(2, 60, 2);
-  EXPECT_EQ(exit.y, (60 + 208) * 2);
+  EXPECT_EQ(exit.y, 536);
   EXPECT_EQ(exit.h, 98);
 }
 

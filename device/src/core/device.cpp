@@ -170,6 +170,11 @@ bool stop(std::string& error) {
   return ok;
 }
 
+void forgetOptions() {
+  DeviceState& s = state();
+  if (!s.running) s.options = Options{};
+}
+
 void stop() {
   std::string error;
   if (!stop(error) && !error.empty()) std::fprintf(stderr, "device: %s\n", error.c_str());

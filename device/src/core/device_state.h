@@ -15,5 +15,8 @@ void closeMainWindow();
 void resetCom();
 // Silences the one simple sound, so a device that stops leaves nothing mixed.
 void stopSimpleSound();
+// A stopped device's options back to the defaults, so that what reads them
+// outside a run (a decoder opened on its own) sees no earlier run's.
+void forgetOptions();
 
 }  // namespace device

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "core/clock.h"
+#include "core/device_state.h"
 
 namespace device::testing {
 
@@ -52,6 +53,7 @@ Session::~Session() {
   stop();
   // What a test set up for itself ends with it, so the next case in the same
   // process starts from a fresh device.
+  forgetOptions();
   stopTrace();
   clearTrace();
   clearFaults();

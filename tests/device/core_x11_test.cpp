@@ -83,7 +83,7 @@ class BoxProbe {
   // The box answered OK and the probe ended.
   void expectOkAfter(const std::string& what) {
     EXPECT_TRUE(program_.waitForLine("box 1 0 0")) << what << ": " << program_.output();
-    EXPECT_EQ(program_.wait(), 0);
+    EXPECT_EQ(program_.wait(), 0) << program_.output();
   }
 
   bool printed() const { return program_.output().find("Error: Cannot open") != std::string::npos; }
@@ -184,7 +184,7 @@ TEST(RealWindow, WithoutCoreFontsTheDeviceDrawsTheBoxInItsOwnWindow) {
   BoxProbe probe(x, "");
   std::string box = probe.findBox();
   ASSERT_FALSE(box.empty()) << "no box appeared: " << probe.program().output();
-  std::string device = x.findWindow("window_probe", 0);
+  std::string device = x.findWindow("window_probe");
   ASSERT_FALSE(device.empty()) << "the device's window is not shown";
   EXPECT_EQ(std::stoul(device, nullptr, 0), std::stoul(box, nullptr, 0)) << "drawn in the device's window";
   EXPECT_FALSE(drawnBox(x, box).empty()) << "no caption bar drawn";

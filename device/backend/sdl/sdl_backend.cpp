@@ -24,6 +24,7 @@
 #include "backend/sdl/message_box_picture.h"
 #include "backend/sdl/presenter.h"
 #include "backend/sdl/sound_errors.h"
+#include "backend/sdl/x11_errors.h"
 #include "core/input.h"
 
 namespace device {
@@ -131,6 +132,7 @@ bool SdlBackend::open(const Options& options, std::string& error) {
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  sdl::dropWakeupErrors();
   if (!chooseVideoDrivers() || SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     error = noDisplayText(SDL_GetError());
     SDL_Quit();
@@ -181,8 +183,11 @@ void SdlBackend::close() {
   presenter_.reset();
   if (window_) SDL_DestroyWindow(window_);
   window_ = nullptr;
-  if (initialised_) SDL_Quit();
+  // Cleared first: an X error handler that ends the process inside SDL_Quit
+  // runs the device's destructors, and they must not quit SDL a second time.
+  if (!initialised_) return;
   initialised_ = false;
+  SDL_Quit();
 }
 
 sdl::DevicePoint SdlBackend::devicePoint(double windowX, double windowY) {

@@ -147,10 +147,12 @@ TEST_F(SdlSound, TheSoundDevicePullsFromTheSourceThroughTheDiskDriver) {
                         std::chrono::milliseconds(10));
   device::backend().closeAudio();
   EXPECT_GE(tone.pulled, 44100 / 4);
+  // The disk driver may write a buffer of silence before the first pull.
   FILE* in = std::fopen(file.c_str(), "rb");
   ASSERT_NE(in, nullptr);
   int16_t samples[2] = {0, 0};
-  EXPECT_EQ(std::fread(samples, sizeof samples, 1, in), 1u);
+  while (std::fread(samples, sizeof samples, 1, in) == 1 && samples[0] == 0 && samples[1] == 0) {
+  }
   std::fclose(in);
   EXPECT_EQ(samples[0], 1234);
   EXPECT_EQ(samples[1], 1234);

@@ -1,6 +1,8 @@
 // How fast the device decodes and mixes music: a 60-second AAC track played
 // to its end on the silent output of a headless device, reported as a
-// multiple of real time, and how often the mixer's render allocates (never).
+// multiple of real time, and how often the mixer's render allocates (never);
+// and how long RenderFile holds the program's thread for a file to play or
+// to refuse.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -141,6 +143,65 @@ void BM_MixerRenderTwoChains(benchmark::State& state) {
   CoUninitialize();
 }
 BENCHMARK(BM_MixerRenderTwoChains);
+
+// A PCM WAV whose header claims `rate` and `channels`, with a second of silence
+// at 44.1 kHz stereo's size.
+std::string waveFile(const char* name, uint32_t rate, uint16_t channels) {
+  std::string path =
+      std::filesystem::temp_directory_path() / ("beatwick-bench-" + std::to_string(getpid()) + name);
+  auto le = [](std::string& out, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out += char((value >> (8 * i)) & 0xFF);
+  };
+  const uint32_t dataBytes = 44100 * 4;
+  std::string wave = "RIFF";
+  le(wave, 36 + dataBytes, 4);
+  wave += "WAVEfmt ";
+  le(wave, 16, 4);
+  le(wave, 1, 2);
+  le(wave, channels, 2);
+  le(wave, rate, 4);
+  le(wave, uint32_t(uint64_t(rate) * channels * 2), 4);
+  le(wave, channels * 2u, 2);
+  le(wave, 16, 2);
+  wave += "data";
+  le(wave, dataBytes, 4);
+  wave.append(dataBytes, '\0');
+  std::ofstream(path, std::ios::binary) << wave;
+  return path;
+}
+
+// RenderFile of one file on a new graph: probing it, opening its streams and
+// decoding their first frames, all on the caller's thread.
+void BM_RenderFileHoldsTheCaller(benchmark::State& state) {
+  device::testing::Session session;
+  CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  std::string path;
+  switch (state.range(0)) {
+    case 0:
+      path = std::string(BEATWICK_ASSETS) + "/tracks/track1.aac";
+      state.SetLabel("track1.aac");
+      break;
+    case 1:
+      path = waveFile("-384k8.wav", 384'000, 8);
+      state.SetLabel("384 kHz, 8 channels");
+      break;
+    default:
+      path = waveFile("-1ghz.wav", 1'000'000'000, 2);
+      state.SetLabel("1 GHz header, refused");
+      break;
+  }
+  std::wstring file(path.begin(), path.end());
+  for (auto _ : state) {
+    IGraphBuilder* builder = nullptr;
+    CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC, IID_IGraphBuilder,
+                     reinterpret_cast<void**>(&builder));
+    benchmark::DoNotOptimize(builder->RenderFile(file.c_str(), nullptr));
+    builder->Release();
+  }
+  if (state.range(0) > 0) std::filesystem::remove(path);
+  CoUninitialize();
+}
+BENCHMARK(BM_RenderFileHoldsTheCaller)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

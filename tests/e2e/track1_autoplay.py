@@ -2,7 +2,8 @@
 # Plays the whole of track1 with the real program, headless on the virtual
 # clock, from an autoplay script: once perfectly, once with taps left out and
 # taps moved into a zone with nothing to hit, and once perfectly a chart and
-# music of our own given with --tracks (the intro still the program's own).
+# music of our own given with --tracks to the installed program (the intro
+# still its own, from its installed data).
 # Checks the HUD's score and streak on a screenshot, the log, the LED and the
 # return to the menu against a count of the game's rules.
 # Usage: track1_autoplay.py BIN_DIR {perfect|flawed|own}
@@ -148,12 +149,20 @@ def read_number(shot, y, strip):
     return int(digits) if digits else None
 
 
-def run(home, lines, music_end, options):
+def installed(into):
+    """The program installed under a prefix of its own, as `make install` does."""
+    result = subprocess.run(["cmake", "--install", BIN.parent, "--prefix", into], capture_output=True, text=True)
+    if result.returncode != 0:
+        fail(f"cmake --install failed: {result.stdout[-1000:]}{result.stderr[-1000:]}")
+    return into / "bin/beatwick"
+
+
+def run(home, lines, music_end, program, options):
     script = home / "input.txt"
     script.write_text("\n".join(lines) + "\n")
     hud_at, menu_at = music_end - 1500, music_end + 1500
     trace = home / "trace.txt"
-    cmd = [BIN / "beatwick", "--headless", "--clock", "virtual", "--audio", "none",
+    cmd = [program, "--headless", "--clock", "virtual", "--audio", "none",
            "--device-home", home / "device", "--input", script, "--trace", trace,
            "--screenshot", f"{hud_at}:{home / 'hud.png'}", "--screenshot", f"{menu_at}:{home / 'menu.png'}",
            "--until", str(menu_at + 500)] + options
@@ -195,7 +204,8 @@ def main():
         music_end = PLAY_AT + music_length_ms(tracks)
         if taps[-1][1] + PASS_MS + PLAY_AT >= music_end - 1500:
             fail("the last note has not passed when the HUD is read")
-        trace = run(home, lines, music_end, ["--tracks", tracks] if mode == "own" else [])
+        program = installed(home / "usr") if mode == "own" else BIN / "beatwick"
+        trace = run(home, lines, music_end, program, ["--tracks", tracks] if mode == "own" else [])
         if mode == "own":
             check_music_layers(trace)
         score, streak, multiplier, leds, gaps = expected(taps, outcome)

@@ -111,6 +111,12 @@ def desktop(tmp):
     info = metainfo.read_text()
     check(f"<launchable type=\"desktop-id\">{entry.name}</launchable>" in info, "metainfo launches another entry")
     check(f"<release version=\"{VERSION}\"" in info, f"metainfo has no release {VERSION}")
+    # The screenshots it names are the committed ones, at the size it gives.
+    shots = re.findall(r'width="(\d+)" height="(\d+)">[^<]*/screenshots/([\w.-]+)<', info)
+    check(len(shots) >= 1, "metainfo names no screenshot")
+    for width, height, name in shots:
+        shot = SOURCE / "docs/screenshots" / name
+        check(shot.is_file() and png_size(shot) == (int(width), int(height)), f"docs/screenshots/{name} is not {width} x {height}")
     icon = re.search(r"^Icon=(.*)$", entry.read_text(), re.M).group(1)
     check((usr / f"share/icons/hicolor/64x64/apps/{icon}.png").is_file(), f"the entry's icon {icon} is not installed")
     for page in ("man6/beatwick.6", "man1/beatwick-chart.1"):

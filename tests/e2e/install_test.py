@@ -72,7 +72,7 @@ def png_size(path):
 
 def tree(tmp):
     usr = stage(tmp)
-    for name in ("bin/beatwick", "bin/beatwick-chart", "lib/beatwick/libkelvara.so", "lib/beatwick/libdevice.so",
+    for name in ("bin/beatwick", "bin/beatwick-chart", "bin/beatwick-calibrate", "lib/beatwick/libkelvara.so", "lib/beatwick/libdevice.so",
                  "share/beatwick/tracks/track1.txt", "share/beatwick/tracks/track1.aac",
                  "share/beatwick/tracks/intro.aac", "share/beatwick/graphics/startmenu.jpg",
                  "share/beatwick/resources/101.png", f"share/applications/{APP_ID}.desktop",
@@ -89,9 +89,11 @@ def tree(tmp):
     env = {k: v for k, v in os.environ.items() if k != "LD_LIBRARY_PATH"}
     version = run(usr / "bin/beatwick", "--version", env=env)
     check(version.stdout == f"beatwick {VERSION}\n", f"--version printed {version.stdout!r} {version.stderr!r}")
-    loaded = run("ldd", usr / "bin/beatwick", env=env).stdout
-    for library in ("libkelvara.so", "libdevice.so"):
-        check(f"{library} => {usr}/bin/../lib/beatwick/{library}" in loaded, f"{library} is not the staged one:\n{loaded}")
+    for program, libraries in (("beatwick", ("libkelvara.so", "libdevice.so")), ("beatwick-calibrate", ("libdevice.so",))):
+        loaded = run("ldd", usr / "bin" / program, env=env).stdout
+        for library in libraries:
+            check(f"{library} => {usr}/bin/../lib/beatwick/{library}" in loaded,
+                  f"{program} does not load the staged {library}:\n{loaded}")
     # Neither the checkout nor its build may be named by an installed file:
     # removing them must change nothing.
     names = {str(p).encode() for p in (SOURCE, BUILD, pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2]))}

@@ -77,7 +77,7 @@ def tree(tmp):
                  "share/beatwick/tracks/intro.aac", "share/beatwick/graphics/startmenu.jpg",
                  "share/beatwick/resources/101.png", f"share/applications/{APP_ID}.desktop",
                  f"share/metainfo/{APP_ID}.metainfo.xml", "share/man/man6/beatwick.6",
-                 "share/man/man1/beatwick-chart.1"):
+                 "share/man/man1/beatwick-chart.1", "share/man/man1/beatwick-calibrate.1"):
         check((usr / name).is_file(), f"{name} is not installed")
     check(len(list((usr / "share/beatwick/graphics").glob("*"))) == 17, "share/beatwick/graphics lacks pictures")
     for size in ICON_SIZES:
@@ -121,7 +121,7 @@ def desktop(tmp):
         check(shot.is_file() and png_size(shot) == (int(width), int(height)), f"docs/screenshots/{name} is not {width} x {height}")
     icon = re.search(r"^Icon=(.*)$", entry.read_text(), re.M).group(1)
     check((usr / f"share/icons/hicolor/64x64/apps/{icon}.png").is_file(), f"the entry's icon {icon} is not installed")
-    for page in ("man6/beatwick.6", "man1/beatwick-chart.1"):
+    for page in ("man6/beatwick.6", "man1/beatwick-chart.1", "man1/beatwick-calibrate.1"):
         result = run("groff", "-man", "-ww", "-z", "-Tutf8", usr / "share/man" / page)
         check(result.returncode == 0 and not result.stderr, f"groff warns about {page}: {result.stderr}")
     # The manual lists every device option the program itself knows.

@@ -21,18 +21,25 @@ std::string programName(const char* argv0) {
   return self.filename().string();
 }
 
+// One line on standard error: the program's name, then what is wrong, both
+// shown as text whatever bytes they hold.
+void report(const char* program, const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n", device::printable(program).c_str(), device::printable(message).c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   device::Options configured;
   std::string error;
   if (!device::readConfigFile(device::configFilePath(), configured, error)) {
-    std::fprintf(stderr, "%s: %s\n", argv[0], error.c_str());
+    report(argv[0], error);
     return 2;
   }
   device::ParseResult parsed = device::parseOptions(argc, argv, configured);
   if (!parsed.ok) {
-    std::fprintf(stderr, "%s: %s\n%s", argv[0], parsed.error.c_str(), device::usageText());
+    report(argv[0], parsed.error);
+    std::fputs(device::usageText(), stderr);
     return 2;
   }
   if (parsed.helpRequested) {
@@ -45,7 +52,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (!device::start(parsed.options, error)) {
-    std::fprintf(stderr, "%s: %s\n", argv[0], error.c_str());
+    report(argv[0], error);
     return 2;
   }
   std::string commandLine;
@@ -58,7 +65,7 @@ int main(int argc, char** argv) {
   static DeviceInstance instance;
   int result = WinMain(&instance, nullptr, wideLine.data(), SW_SHOW);
   if (!device::stop(error)) {
-    if (!error.empty()) std::fprintf(stderr, "%s: %s\n", argv[0], error.c_str());
+    if (!error.empty()) report(argv[0], error);
     return 1;
   }
   return result;

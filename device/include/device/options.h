@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace device {
@@ -81,6 +82,10 @@ struct ParseResult {
 // `base` holds what the config file set; the command line overrides it.
 ParseResult parseOptions(int argc, const char* const* argv, const Options& base = Options{});
 const char* usageText();
+
+// `text` fit for a message on a terminal: control bytes and bytes that are
+// not UTF-8 (from scripts, file names, the program) shown as \xNN.
+std::string printable(std::string_view text);
 
 // The device's config file: $XDG_CONFIG_HOME/beatwick-device/device.conf
 // (~/.config when XDG_CONFIG_HOME is unset); empty without a home.

@@ -177,7 +177,7 @@ void forgetOptions() {
 
 void stop() {
   std::string error;
-  if (!stop(error) && !error.empty()) std::fprintf(stderr, "device: %s\n", error.c_str());
+  if (!stop(error) && !error.empty()) std::fprintf(stderr, "device: %s\n", printable(error).c_str());
 }
 
 }  // namespace device

@@ -163,7 +163,7 @@ std::string describe(const Item& item) {
   const auto& items = s.replayed.items;
   uint32_t line = s.next < items.size() ? items[s.next].line : (items.empty() ? 1 : items.back().line);
   std::string where = s.next < items.size() ? "" : " (after the end of the recording)";
-  std::fprintf(stderr, "replay line %u%s: %s\n", line, where.c_str(), what.c_str());
+  std::fprintf(stderr, "replay line %u%s: %s\n", line, where.c_str(), printable(what).c_str());
   std::fflush(nullptr);
   std::_Exit(1);
 }

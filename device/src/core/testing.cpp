@@ -44,7 +44,7 @@ Session::Session(Options options) {
   if (options.deviceHome.empty()) options.deviceHome = home_;
   std::string error;
   if (!start(options, error)) {
-    std::fprintf(stderr, "device session: %s\n", error.c_str());
+    std::fprintf(stderr, "device session: %s\n", printable(error).c_str());
     std::abort();
   }
 }

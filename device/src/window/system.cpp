@@ -6,6 +6,8 @@
 #include <device/testing.h>
 #include <device/window.h>
 
+#include <device/options.h>
+
 #include "backend/backend.h"
 #include "core/api_call.h"
 #include "core/clock.h"
@@ -46,7 +48,7 @@ int messageBox(LPCWSTR text, LPCWSTR caption) {
   std::string captionText = utf8(caption ? caption : L"Error");
   std::string bodyText = utf8(text);
   if (!device::running() || device::options().headless || !backend().messageBox(captionText, bodyText)) {
-    std::fprintf(stderr, "%s: %s\n", captionText.c_str(), bodyText.c_str());
+    std::fprintf(stderr, "%s: %s\n", printable(captionText).c_str(), printable(bodyText).c_str());
     std::fflush(stderr);
   }
   return IDOK;

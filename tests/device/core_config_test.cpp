@@ -96,11 +96,13 @@ TEST_F(ConfigFile, WritingAnOptionReplacesItsLineAndKeepsTheRest) {
       write("# tuned by hand\nzoom = 2\naudio-offset = 10  # old\nkey.A = left\naudio-offset = 12\n");
   std::string error;
   ASSERT_TRUE(device::config::writeOption(path, "audio-offset", "-35", error)) << error;
-  std::string text;
-  ASSERT_TRUE(device::system::readWholeFile(path, text));
+  std::string text, why;
+  ASSERT_EQ(device::files::readRegular(path, device::files::kStateFileMax, text, why),
+            device::files::Read::Ok);
   EXPECT_EQ(text, "# tuned by hand\nzoom = 2\naudio-offset = -35\nkey.A = left\n");
   ASSERT_TRUE(device::config::writeOption(path, "depth", "32", error)) << error;
-  ASSERT_TRUE(device::system::readWholeFile(path, text));
+  ASSERT_EQ(device::files::readRegular(path, device::files::kStateFileMax, text, why),
+            device::files::Read::Ok);
   EXPECT_TRUE(text.ends_with("key.A = left\ndepth = 32\n")) << text;
 
   std::string fresh = makeScratch() + "/new/beatwick-device/device.conf";

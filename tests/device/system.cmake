@@ -1,7 +1,8 @@
-# Tests of the device's registry, LEDs, shell execution, dates and contacts.
+# Tests of the device's registry and state files, LEDs, shell execution, dates and contacts.
 beatwick_add_test(NAME device_system_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/system_registry_test.cpp ${CMAKE_CURRENT_LIST_DIR}/system_led_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/system_shell_test.cpp ${CMAKE_CURRENT_LIST_DIR}/system_dates_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/system_state_file_test.cpp
   LIBS device
   LABELS device)
 target_include_directories(device_system_tests PRIVATE ${PROJECT_SOURCE_DIR}/device/src ${PROJECT_SOURCE_DIR}/device)

@@ -1,9 +1,12 @@
 // The device registry: values survive a restart of the device, a missing
-// value is an error, names ignore letter case, and a write that fails
-// leaves the old file whole.
+// value is an error, names ignore letter case, every line of the file is
+// kept, and a write that fails leaves the old file whole.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -61,11 +64,52 @@ TEST(SystemRegistry, FailedWriteLeavesTheOldFileWhole) {
   ASSERT_EQ(RegistrySetDWORD(HKEY_CURRENT_USER, kRing, L"InitVol", 3), S_OK);
   std::string file = session.home() + "/registry.txt";
   std::string before = fileText(file);
-  // The temporary file cannot be created: the write must fail as a whole.
-  std::filesystem::create_directory(file + ".tmp." + std::to_string(getpid()));
-  EXPECT_LT(RegistrySetDWORD(HKEY_CURRENT_USER, kRing, L"InitVol", 4), 0);
+  // No file may grow past a few bytes (root too): the new text cannot be written.
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit tiny = old;
+  tiny.rlim_cur = 8;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+  HRESULT result = RegistrySetDWORD(HKEY_CURRENT_USER, kRing, L"InitVol", 4);
+  setrlimit(RLIMIT_FSIZE, &old);
+  EXPECT_LT(result, 0);
   EXPECT_EQ(fileText(file), before);
   EXPECT_EQ(readValue(kRing, L"InitVol"), 3u);
+  for (const auto& entry : std::filesystem::directory_iterator(session.home()))
+    EXPECT_EQ(entry.path().filename().string().find(".tmp."), std::string::npos) << entry.path();
+}
+
+TEST(SystemRegistry, EveryLineIsKeptThroughAWriteAndCrLfLinesAreRead) {
+  device::testing::Session session;
+  std::string file = session.home() + "/registry.txt";
+  std::ofstream(file) << "# kept by hand\r\n"
+                      << "HKEY_CURRENT_USER\tK\tCr\t0x7\r\n"
+                      << "garbage line\n"
+                      << "HKEY_CURRENT_USER\tK\tV\tnot-a-number\n"
+                      << "HKEY_CURRENT_USER\tK\tGood\t0x2A";  // no line feed at the end
+  EXPECT_EQ(readValue(L"K", L"Cr"), 7u);
+  ASSERT_EQ(RegistrySetDWORD(HKEY_CURRENT_USER, L"K", L"Good", 43), S_OK);
+  ASSERT_EQ(RegistrySetDWORD(HKEY_CURRENT_USER, L"K", L"Cr", 8), S_OK);
+  ASSERT_EQ(RegistrySetDWORD(HKEY_CURRENT_USER, L"K", L"New", 1), S_OK);
+  EXPECT_EQ(fileText(file),
+            "# kept by hand\r\n"
+            "HKEY_CURRENT_USER\tK\tCr\t0x00000008\r\n"
+            "garbage line\n"
+            "HKEY_CURRENT_USER\tK\tV\tnot-a-number\n"
+            "HKEY_CURRENT_USER\tK\tGood\t0x0000002B\n"
+            "HKEY_CURRENT_USER\tK\tNew\t0x00000001\n");
+}
+
+TEST(SystemRegistry, AFileThatCannotBeReadIsNeitherReadNorReplaced) {
+  device::testing::Session session;
+  std::string file = session.home() + "/registry.txt";
+  // Over the 1 MB a state file may hold, and sparse: no time is spent on it.
+  { std::ofstream(file) << "HKEY_CURRENT_USER\tK\tV\t0x1\n"; }
+  std::filesystem::resize_file(file, (1u << 20) + 1);
+  readValue(L"K", L"V", E_FAIL);
+  EXPECT_EQ(RegistrySetDWORD(HKEY_CURRENT_USER, L"K", L"V", 2), E_FAIL);
+  EXPECT_EQ(std::filesystem::file_size(file), (1u << 20) + 1);
 }
 
 TEST(SystemRegistry, DamagedLinesAndBadArgumentsAreRefused) {

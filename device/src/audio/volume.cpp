@@ -46,7 +46,7 @@ uint32_t loadVolume() {
   std::string text;
   unsigned long word = kFullVolume;
   char end = 0;
-  if (!system::readState(kFileName, text) ||
+  if (system::readState(kFileName, text) != files::Read::Ok ||
       std::sscanf(text.c_str(), "%lx%c", &word, &end) < 1 || word > 0xFFFFFFFFul)
     word = kFullVolume;
   Mixer::instance().setVolume(uint32_t(word));

@@ -15,7 +15,9 @@
 #include "core/replay.h"
 #include "core/screen.h"
 #include "files/file_layers.h"
+#include "files/regular_file.h"
 #include "system/state_file.h"
+#include "window/single_instance.h"
 
 namespace device {
 namespace {
@@ -107,9 +109,9 @@ bool start(const Options& options, std::string& error) {
   if (!s.options.replayFile.empty() && !replay::loadReplay(s.options.replayFile, s.options, error))
     return false;
   if (!s.options.inputFile.empty()) {
-    std::string text;
-    if (!system::readWholeFile(s.options.inputFile, text)) {
-      error = "cannot read the input script " + s.options.inputFile;
+    std::string text, why;
+    if (files::readRegular(s.options.inputFile, files::kScriptFileMax, text, why) != files::Read::Ok) {
+      error = "cannot read the input script " + s.options.inputFile + ": " + why;
       return false;
     }
     if (!parseInputScript(text, s.script, error)) return false;
@@ -129,6 +131,8 @@ bool start(const Options& options, std::string& error) {
   }
   // Absolute, so a host file handed to another program still names the same file.
   files::configure((std::filesystem::absolute(s.home, ec) / "storage").string(), s.options.mounts);
+  system::removeStaleTemporaries(s.home);
+  system::removeStaleTemporaries(s.home + "/windows");
   if (!s.options.traceFile.empty() && !openTraceFile(s.options.traceFile, error)) return false;
 
   clock::start(s.options.clock == ClockMode::Virtual, s.options.clockStep);

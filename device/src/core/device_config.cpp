@@ -68,11 +68,12 @@ std::string defaultPath() {
 
 bool read(const std::string& path, std::vector<Entry>& entries, std::string& error) {
   entries.clear();
-  std::error_code ec;
-  if (path.empty() || !std::filesystem::exists(path, ec)) return true;
-  std::string text;
-  if (!system::readWholeFile(path, text)) {
-    error = "cannot read " + path;
+  if (path.empty()) return true;
+  std::string text, why;
+  files::Read read = files::readRegular(path, files::kStateFileMax, text, why);
+  if (read == files::Read::Missing) return true;
+  if (read == files::Read::Refused) {
+    error = "cannot read " + path + ": " + why;
     return false;
   }
   std::vector<std::string> lines = linesOf(text);
@@ -92,10 +93,10 @@ bool read(const std::string& path, std::vector<Entry>& entries, std::string& err
 }
 
 bool writeOption(const std::string& path, std::string_view name, std::string_view value, std::string& error) {
-  std::string text;
+  std::string text, why;
   std::error_code ec;
-  if (std::filesystem::exists(path, ec) && !system::readWholeFile(path, text)) {
-    error = "cannot read " + path;
+  if (files::readRegular(path, files::kStateFileMax, text, why) == files::Read::Refused) {
+    error = "cannot read " + path + ": " + why;
     return false;
   }
   const std::string replacement = std::string(name) + " = " + std::string(value);

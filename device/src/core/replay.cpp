@@ -265,8 +265,9 @@ bool startRecording(const std::string& path, const Options& options, std::string
   h.audioOffsetMs = options.audioOffsetMs;
   h.clock = options.clock == ClockMode::Real ? "real" : "virtual:" + std::to_string(options.clockStep);
   for (const char* name : kStateFiles) {
-    std::string text;
-    if (system::readWholeFile(system::stateFilePath(name), text)) h.stateFiles[name] = text;
+    std::string text, why;
+    if (files::readRegular(system::stateFilePath(name), files::kStateFileMax, text, why) == files::Read::Ok)
+      h.stateFiles[name] = text;
   }
   if (!s.writer.open(path, h, error)) return false;
   s.path = path;
@@ -281,9 +282,9 @@ bool startRecording(const std::string& path, const Options& options, std::string
 
 bool loadReplay(const std::string& path, Options& options, std::string& error) {
   Session& s = session();
-  std::string text;
-  if (!system::readWholeFile(path, text)) {
-    error = "cannot read the replay file " + path;
+  std::string text, why;
+  if (files::readRegular(path, files::kScriptFileMax, text, why) != files::Read::Ok) {
+    error = "cannot read the replay file " + path + ": " + why;
     return false;
   }
   if (!parse(text, s.replayed, error)) {

@@ -7,6 +7,7 @@
 
 #include "core/api_call.h"
 #include "files/file_layers.h"
+#include "files/regular_file.h"
 
 namespace {
 
@@ -19,12 +20,10 @@ Access accessOf(const std::string& mode) {
 }
 
 FILE* openWide(const wchar_t* path, const wchar_t* mode) {
-  std::string modeText = device::utf8(mode);
-  if (!path || !mode || modeText.empty() || modeText.find_first_not_of("rwab+txe") != std::string::npos)
-    return nullptr;
+  if (!path || !mode) return nullptr;
   // `t` (text) is the platform's; Linux streams are always text and binary alike.
   std::string plain;
-  for (char c : modeText)
+  for (char c : device::utf8(mode))
     if (c != 't') plain += c;
   Access access = accessOf(plain);
   // An exclusive create fails on a file that any layer shows, as it would
@@ -34,7 +33,7 @@ FILE* openWide(const wchar_t* path, const wchar_t* mode) {
     return nullptr;
   }
   std::string host = device::files::hostFile(path, access);
-  return host.empty() ? nullptr : std::fopen(host.c_str(), plain.c_str());
+  return host.empty() ? nullptr : device::files::openRegularStream(host, plain);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "core/trace.h"
 #include "files/file_layers.h"
+#include "files/regular_file.h"
 
 namespace device::imaging {
 namespace {
@@ -152,16 +153,9 @@ bool loadImageFile(LPCWSTR file, int bitsPerPixel, Picture& out) {
   if (!file) return false;
   std::string host = files::hostFile(file, files::Access::Read);
   if (host.empty()) return false;
-  std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(host.c_str(), "rb"), &std::fclose);
-  if (!f) return false;
-  std::vector<uint8_t> data;
-  uint8_t chunk[65536];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f.get())) > 0) {
-    if (data.size() + n > static_cast<size_t>(kMaxFileBytes)) return false;
-    data.insert(data.end(), chunk, chunk + n);
-  }
-  return decodeImage(data.data(), data.size(), bitsPerPixel, out);
+  std::string data, why;
+  if (files::readRegular(host, static_cast<size_t>(kMaxFileBytes), data, why) != files::Read::Ok) return false;
+  return decodeImage(reinterpret_cast<const uint8_t*>(data.data()), data.size(), bitsPerPixel, out);
 }
 
 }  // namespace device::imaging

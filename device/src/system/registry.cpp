@@ -1,11 +1,13 @@
 // The device registry, kept as one line per value in registry.txt:
-// root, key, value name and the DWORD in hex, separated by tabs.
+// root, key, value name and the DWORD in hex, separated by tabs (a line may
+// end in CR LF). Lines it cannot read are kept through every write.
 #include <device/registry.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <sstream>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "core/api_call.h"
@@ -46,38 +48,71 @@ std::vector<std::string> fields(const std::string& line) {
   return parts;
 }
 
-// Lines that do not read as a value are skipped (and dropped at the next write).
-std::vector<Entry> load() {
-  std::vector<Entry> entries;
-  std::string text;
-  if (!device::system::readState(kFileName, text)) return entries;
-  std::istringstream lines(text);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.empty() || line[0] == '#') continue;
-    auto parts = fields(line);
-    unsigned long data = 0;
-    char end = 0;
-    if (parts.size() != 4 || std::sscanf(parts[3].c_str(), "%lx%c", &data, &end) != 1 || data > 0xFFFFFFFFul)
-      continue;
-    entries.push_back({parts[0], parts[1], parts[2], DWORD(data)});
-  }
-  return entries;
+// A line of the file as it was read. Only a value that a call changes is
+// written anew; every other line (comments, lines that do not read as a
+// value) goes back as it stands.
+struct Line {
+  std::string raw;  // without its line feed
+  std::optional<Entry> entry;
+  bool changed = false;
+};
+
+std::optional<Entry> parseEntry(std::string_view line) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  if (line.empty() || line[0] == '#') return std::nullopt;
+  auto parts = fields(std::string(line));
+  unsigned long data = 0;
+  char end = 0;
+  if (parts.size() != 4 || std::sscanf(parts[3].c_str(), "%lx%c", &data, &end) != 1 || data > 0xFFFFFFFFul)
+    return std::nullopt;
+  return Entry{parts[0], parts[1], parts[2], DWORD(data)};
 }
 
-bool save(const std::vector<Entry>& entries) {
-  std::string text = kHeader;
-  for (const Entry& e : entries) {
-    char data[16];
-    std::snprintf(data, sizeof data, "0x%08X", unsigned(e.data));
-    text += e.root + "\t" + e.key + "\t" + e.name + "\t" + data + "\n";
+// False when the file is there but cannot be read: then nothing may be
+// written over it.
+bool load(std::vector<Line>& lines) {
+  lines.clear();
+  std::string text;
+  device::files::Read read = device::system::readState(kFileName, text);
+  if (read == device::files::Read::Refused) return false;
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    size_t end = rest.find('\n');
+    std::string_view line = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    lines.push_back(Line{std::string(line), parseEntry(line)});
+  }
+  return true;
+}
+
+std::string format(const Entry& e) {
+  char data[16];
+  std::snprintf(data, sizeof data, "0x%08X", unsigned(e.data));
+  return e.root + "\t" + e.key + "\t" + e.name + "\t" + data;
+}
+
+bool save(const std::vector<Line>& lines) {
+  std::string text = lines.empty() ? kHeader : "";
+  for (const Line& line : lines) {
+    if (!line.changed) {
+      text += line.raw + "\n";
+      continue;
+    }
+    bool crlf = !line.raw.empty() && line.raw.back() == '\r';
+    text += format(*line.entry) + (crlf ? "\r\n" : "\n");
   }
   return device::system::writeState(kFileName, text);
 }
 
-Entry* find(std::vector<Entry>& entries, const Entry& wanted) {
-  for (Entry& e : entries)
-    if (sameName(e.root, wanted.root) && sameName(e.key, wanted.key) && sameName(e.name, wanted.name))
-      return &e;
+Entry* find(std::vector<Line>& lines, const Entry& wanted, Line** at = nullptr) {
+  for (Line& line : lines) {
+    Entry* e = line.entry ? &*line.entry : nullptr;
+    if (e && sameName(e->root, wanted.root) && sameName(e->key, wanted.key) &&
+        sameName(e->name, wanted.name)) {
+      if (at) *at = &line;
+      return e;
+    }
+  }
   return nullptr;
 }
 
@@ -99,8 +134,9 @@ HRESULT entryFor(HKEY root, LPCWSTR subKey, LPCWSTR valueName, Entry& entry) {
 HRESULT getDWORD(HKEY root, LPCWSTR subKey, LPCWSTR valueName, DWORD* data) {
   Entry wanted;
   if (FAILED(entryFor(root, subKey, valueName, wanted)) || !data) return E_INVALIDARG;
-  auto entries = load();
-  Entry* found = find(entries, wanted);
+  std::vector<Line> lines;
+  if (!load(lines)) return E_FAIL;
+  Entry* found = find(lines, wanted);
   if (!found) return REGISTRY_E_NOT_FOUND;
   *data = found->data;
   return S_OK;
@@ -109,12 +145,17 @@ HRESULT getDWORD(HKEY root, LPCWSTR subKey, LPCWSTR valueName, DWORD* data) {
 HRESULT setDWORD(HKEY root, LPCWSTR subKey, LPCWSTR valueName, DWORD data) {
   Entry wanted;
   if (FAILED(entryFor(root, subKey, valueName, wanted))) return E_INVALIDARG;
-  auto entries = load();
-  if (Entry* found = find(entries, wanted))
+  std::vector<Line> lines;
+  if (!load(lines)) return E_FAIL;
+  Line* at = nullptr;
+  if (Entry* found = find(lines, wanted, &at)) {
     found->data = data;
-  else
-    entries.push_back({wanted.root, wanted.key, wanted.name, data});
-  return save(entries) ? S_OK : E_FAIL;
+    at->changed = true;
+  } else {
+    wanted.data = data;
+    lines.push_back(Line{{}, wanted, true});
+  }
+  return save(lines) ? S_OK : E_FAIL;
 }
 
 }  // namespace

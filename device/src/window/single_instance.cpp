@@ -13,13 +13,16 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
+#include <sstream>
 #include <thread>
+
+#include <device/options.h>
 
 #include "backend/backend.h"
 #include "core/api_call.h"
 #include "core/screen.h"
+#include "files/regular_file.h"
 #include "system/state_file.h"
 #include "window/window_table.h"
 
@@ -226,7 +229,9 @@ void writeListing(const ServerState& s, const std::vector<Listed>& windows) {
 
 std::vector<Listed> readListing(const fs::path& path) {
   std::vector<Listed> out;
-  std::ifstream in(path);
+  std::string text, why;
+  if (files::readRegular(path.string(), files::kStateFileMax, text, why) != files::Read::Ok) return out;
+  std::istringstream in(text);
   std::string line;
   while (std::getline(in, line)) {
     size_t a = line.find('\t');

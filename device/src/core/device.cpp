@@ -131,9 +131,13 @@ bool start(const Options& options, std::string& error) {
   }
   // Absolute, so a host file handed to another program still names the same file.
   files::configure((std::filesystem::absolute(s.home, ec) / "storage").string(), s.options.mounts);
+  if (!instances::openHome(error)) return false;
   system::removeStaleTemporaries(s.home);
   system::removeStaleTemporaries(s.home + "/windows");
-  if (!s.options.traceFile.empty() && !openTraceFile(s.options.traceFile, error)) return false;
+  if (!s.options.traceFile.empty() && !openTraceFile(s.options.traceFile, error)) {
+    instances::closeHome();
+    return false;
+  }
 
   clock::start(s.options.clock == ClockMode::Virtual, s.options.clockStep);
   createScreen(s.options.screenWidth, s.options.screenHeight, s.options.depth);
@@ -141,12 +145,14 @@ bool start(const Options& options, std::string& error) {
   if (!s.backend->open(s.options, error)) {
     s.backend.reset();
     closeTraceFile();
+    instances::closeHome();
     return false;
   }
   if (!s.options.recordFile.empty() && !replay::startRecording(s.options.recordFile, s.options, error)) {
     s.backend->close();
     s.backend.reset();
     closeTraceFile();
+    instances::closeHome();
     return false;
   }
   if (!s.options.replayFile.empty()) replay::startReplay(!s.options.headless);
@@ -171,6 +177,7 @@ bool stop(std::string& error) {
   s.running = false;
   files::reset();
   closeTraceFile();
+  instances::closeHome();
   return ok;
 }
 

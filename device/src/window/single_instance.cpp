@@ -5,11 +5,13 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -118,6 +120,8 @@ class Watcher {
 };
 
 struct ServerState {
+  int lockFd = -1;  // <home>/windows.lock
+  bool reserved = false;
   int listenFd = -1;
   std::string socketPath;
   std::string listingPath;
@@ -132,6 +136,36 @@ ServerState& state() {
 
 fs::path folder() {
   return fs::path(home()) / "windows";
+}
+
+std::string lockPath() {
+  return home() + "/windows.lock";
+}
+
+constexpr auto kReserveWait = std::chrono::seconds(10);
+constexpr auto kReserveRetry = std::chrono::milliseconds(2);
+
+// Held from a find that found nothing until the window is listed; the
+// kernel lets go of it when the process ends, however it ends.
+bool reserve(ServerState& s) {
+  if (s.reserved || s.lockFd < 0) return s.reserved;
+  auto deadline = std::chrono::steady_clock::now() + kReserveWait;
+  while (::flock(s.lockFd, LOCK_EX | LOCK_NB) != 0) {
+    if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() > deadline) {
+      std::fprintf(stderr, "device: another copy in %s is starting and has not shown its window\n",
+                   printable(home()).c_str());
+      return false;
+    }
+    std::this_thread::sleep_for(kReserveRetry);
+  }
+  s.reserved = true;
+  return true;
+}
+
+void release(ServerState& s) {
+  if (!s.reserved) return;
+  ::flock(s.lockFd, LOCK_UN);
+  s.reserved = false;
 }
 
 std::string socketPathOf(int pid) {
@@ -220,11 +254,11 @@ bool startServer(ServerState& s) {
 }
 
 // One line a window: id, class and title (UTF-8), tab-separated.
-void writeListing(const ServerState& s, const std::vector<Listed>& windows) {
+bool writeListing(const ServerState& s, const std::vector<Listed>& windows) {
   std::string text;
   for (const Listed& w : windows)
     text += std::to_string(w.id) + '\t' + utf8(w.className.c_str()) + '\t' + utf8(w.title.c_str()) + '\n';
-  system::writeStateFile(s.listingPath, text);
+  return system::writeStateFile(s.listingPath, text);
 }
 
 std::vector<Listed> readListing(const fs::path& path) {
@@ -276,41 +310,7 @@ bool serve(Pending& p) {
   }
 }
 
-}  // namespace
-
-void publish(const std::vector<Listed>& windows) {
-  ServerState& s = state();
-  if (windows.empty()) {
-    stopServer(s);
-    return;
-  }
-  if (s.listenFd < 0 && !startServer(s)) {
-    api::record("PublishWindow", FALSE, boolText, [] { return device::quoted(socketPathOf(getpid())); });
-    return;
-  }
-  writeListing(s, windows);
-}
-
-void poll() {
-  ServerState& s = state();
-  if (s.listenFd < 0) return;
-  while (s.pending.size() < kMaxPending) {
-    int fd = accept4(s.listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0) break;
-    s.pending.push_back(Pending{fd, {}});
-  }
-  for (size_t i = 0; i < s.pending.size();) {
-    if (!serve(s.pending[i])) {
-      ++i;
-      continue;
-    }
-    close(s.pending[i].fd);
-    s.pending.erase(s.pending.begin() + static_cast<long>(i));
-  }
-  s.watcher.watch(s.pending, s.pending.size() < kMaxPending);
-}
-
-std::optional<Remote> find(const wchar_t* className, const wchar_t* title) {
+std::optional<Remote> findListed(const wchar_t* className, const wchar_t* title) {
   std::error_code ec;
   fs::directory_iterator it(folder(), ec), end;
   for (; !ec && it != end; it.increment(ec)) {
@@ -334,6 +334,78 @@ std::optional<Remote> find(const wchar_t* className, const wchar_t* title) {
     return Remote{pid, hit->id};
   }
   return std::nullopt;
+}
+
+// Empty when the home and its windows folder can be written.
+std::string whyUnwritable() {
+  std::error_code ec;
+  fs::create_directories(folder(), ec);
+  if (ec) return ec.message();
+  for (const std::string& f : {home(), folder().string()})
+    if (::faccessat(AT_FDCWD, f.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return std::strerror(errno);
+  return {};
+}
+
+}  // namespace
+
+bool openHome(std::string& error) {
+  ServerState& s = state();
+  closeHome();
+  std::string why = whyUnwritable();
+  if (why.empty()) s.lockFd = files::openRegular(lockPath(), O_RDWR | O_CREAT | O_NOFOLLOW, 0644, &why);
+  if (s.lockFd >= 0) return true;
+  error = "cannot write the device home " + home() + ": " + why;
+  return false;
+}
+
+void closeHome() {
+  ServerState& s = state();
+  stopServer(s);
+  if (s.lockFd >= 0) ::close(s.lockFd);
+  s.lockFd = -1;
+  s.reserved = false;
+}
+
+void publish(const std::vector<Listed>& windows) {
+  ServerState& s = state();
+  if (windows.empty()) {
+    stopServer(s);
+    return;
+  }
+  bool listed = (s.listenFd >= 0 || startServer(s)) && writeListing(s, windows);
+  if (!listed) {
+    // Still reserved: a copy that cannot be found must not let others start.
+    api::record("PublishWindow", FALSE, boolText, [] { return device::quoted(socketPathOf(getpid())); });
+    return;
+  }
+  release(s);
+}
+
+void poll() {
+  ServerState& s = state();
+  if (s.listenFd < 0) return;
+  while (s.pending.size() < kMaxPending) {
+    int fd = accept4(s.listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) break;
+    s.pending.push_back(Pending{fd, {}});
+  }
+  for (size_t i = 0; i < s.pending.size();) {
+    if (!serve(s.pending[i])) {
+      ++i;
+      continue;
+    }
+    close(s.pending[i].fd);
+    s.pending.erase(s.pending.begin() + static_cast<long>(i));
+  }
+  s.watcher.watch(s.pending, s.pending.size() < kMaxPending);
+}
+
+std::optional<Remote> find(const wchar_t* className, const wchar_t* title) {
+  ServerState& s = state();
+  bool reservedHere = !s.reserved && s.listenFd < 0 && reserve(s);
+  std::optional<Remote> found = findListed(className, title);
+  if (found && reservedHere) release(s);
+  return found;
 }
 
 bool raise(const Remote& remote) {

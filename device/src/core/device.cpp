@@ -1,5 +1,6 @@
 // Starting and stopping the device: options, clock, device home, trace,
 // backend, and the timed work (scripted input, screenshots, --until).
+#include <atomic>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -32,8 +33,11 @@ struct DeviceState {
   size_t nextEvent = 0;
   size_t nextScreenshot = 0;
   bool untilDone = false;
+  bool failureClosed = false;
   int listener = 0;
 };
+
+std::atomic<bool> gRunFailed{false};
 
 DeviceState& state() {
   static DeviceState instance;
@@ -56,12 +60,16 @@ void onClock(uint32_t nowMs) {
   while (s.nextScreenshot < shots.size() && shots[s.nextScreenshot].atMs <= nowMs) {
     const Screenshot& shot = shots[s.nextScreenshot++];
     bool ok = savePng(screen(), shot.file);
-    if (!ok) std::fprintf(stderr, "device: cannot save the screenshot %s\n", shot.file.c_str());
+    if (!ok) failRun("cannot save the screenshot " + shot.file);
     api::record("Screenshot", ok ? TRUE : FALSE, boolText, [&] { return device::quoted(shot.file); });
   }
   if (s.options.untilGiven && !s.untilDone && s.options.untilMs <= nowMs) {
     s.untilDone = true;
     if (replay::deviceEvent(replay::Item::Kind::Until)) closeMainWindow();
+  }
+  if (gRunFailed && !s.failureClosed) {
+    s.failureClosed = true;
+    closeMainWindow();
   }
 }
 
@@ -78,6 +86,12 @@ void scheduleTimedWork(DeviceState& s) {
 
 bool running() {
   return state().running;
+}
+
+void failRun(const std::string& message) {
+  if (gRunFailed.exchange(true)) return;
+  std::fprintf(stderr, "device: %s\n", printable(message).c_str());
+  std::fflush(stderr);
 }
 
 const Options& options() {
@@ -102,7 +116,8 @@ bool start(const Options& options, std::string& error) {
   if (s.options.headless && !s.options.clockGiven) s.options.clock = ClockMode::Virtual;
   s.script.clear();
   s.nextEvent = s.nextScreenshot = 0;
-  s.untilDone = false;
+  s.untilDone = s.failureClosed = false;
+  gRunFailed = false;
   // The program's wide streams write UTF-8 text.
   if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "");
 
@@ -155,9 +170,9 @@ bool start(const Options& options, std::string& error) {
     instances::closeHome();
     return false;
   }
-  if (!s.options.replayFile.empty()) replay::startReplay(!s.options.headless);
   s.running = true;
   startWindows();
+  if (!s.options.replayFile.empty()) replay::startReplay(!s.options.headless);
   scheduleTimedWork(s);
   onClock(0);
   return true;
@@ -178,7 +193,7 @@ bool stop(std::string& error) {
   files::reset();
   closeTraceFile();
   instances::closeHome();
-  return ok;
+  return ok && !gRunFailed;  // a failed write was reported when it happened
 }
 
 void forgetOptions() {

@@ -231,6 +231,12 @@ void replayStep(Session& s, Step kind) {
   s.digest = kFnvBasis;
 }
 
+void reportWriteFailure(Session& s) {
+  if (s.writeReported) return;
+  s.writeReported = true;
+  failRun("cannot write the replay file " + s.path);
+}
+
 void recordStep(Session& s, Step kind) {
   uint32_t before = clock::now();
   s.inStep = true;
@@ -239,18 +245,13 @@ void recordStep(Session& s, Step kind) {
   if (kind == Step::Idle) clock::idle();
   s.inStep = false;
   s.writer.step(kind, clock::now() - before);
+  if (s.writer.failed()) reportWriteFailure(s);
   for (std::string& text : s.pending) s.writer.line(text);
   s.pending.clear();
   if (kind == Step::Frame && ++s.frames % kFramesPerCheck == 0) {
     s.writer.line("c " + digestText(folded(s.digest)));
     s.digest = kFnvBasis;
   }
-}
-
-void reportWriteFailure(Session& s) {
-  if (s.writeReported) return;
-  s.writeReported = true;
-  std::fprintf(stderr, "device: cannot write the replay file %s\n", s.path.c_str());
 }
 
 }  // namespace
@@ -326,6 +327,8 @@ void startReplay(bool paced) {
   s.realStart = std::chrono::steady_clock::now();
   system::setStateOverlay(&s.replayed.header.stateFiles);
   setSessionTracing(true);
+  // What the recording noted before its first step (a close at 0 ms).
+  replayEvents(s);
 }
 
 bool finish(std::string& error) {
@@ -336,8 +339,7 @@ bool finish(std::string& error) {
     s.recording = false;
     if (!s.writer.close()) {
       ok = false;
-      error = "cannot write the replay file " + s.path;
-      if (s.writeReported) error.clear();
+      reportWriteFailure(s);
     }
   }
   if (s.replaying) {

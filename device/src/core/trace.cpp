@@ -4,7 +4,9 @@
 #include "core/trace.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -12,6 +14,7 @@
 #include <device/testing.h>
 
 #include "core/clock.h"
+#include "core/device_state.h"
 #include "core/replay.h"
 
 namespace device {
@@ -28,6 +31,8 @@ struct TraceState {
   bool session = false;
   std::vector<std::string> lines;
   FILE* file = nullptr;
+  std::string path;
+  bool fileFailed = false;  // reported; nothing more is written
   std::map<std::string, Fault, std::less<>> faults;
 };
 
@@ -65,6 +70,11 @@ void appendUtf8(std::string& out, uint32_t c) {
   }
 }
 
+void traceFileFailed(TraceState& s, int error) {
+  s.fileFailed = true;
+  failRun("cannot write the trace file " + s.path + ": " + std::strerror(error));
+}
+
 }  // namespace
 
 bool tracing() {
@@ -85,9 +95,9 @@ void traceCall(std::string_view function, std::string_view arguments, std::strin
   line += result;
   std::lock_guard guard(s.lock);
   if (s.inMemory) s.lines.push_back(line);
-  if (s.file) {
+  if (s.file && !s.fileFailed) {
     line += '\n';
-    std::fputs(line.c_str(), s.file);
+    if (std::fputs(line.c_str(), s.file) == EOF || std::ferror(s.file)) traceFileFailed(s, errno);
   }
 }
 
@@ -203,9 +213,11 @@ bool openTraceFile(const std::string& path, std::string& error) {
   std::lock_guard guard(s.lock);
   s.file = std::fopen(path.c_str(), "w");
   if (!s.file) {
-    error = "cannot write the trace file " + path;
+    error = "cannot write the trace file " + path + ": " + std::strerror(errno);
     return false;
   }
+  s.path = path;
+  s.fileFailed = false;
   std::setvbuf(s.file, nullptr, _IOLBF, 0);
   refreshTracing(s);
   return true;
@@ -214,7 +226,7 @@ bool openTraceFile(const std::string& path, std::string& error) {
 void closeTraceFile() {
   TraceState& s = state();
   std::lock_guard guard(s.lock);
-  if (s.file) std::fclose(s.file);
+  if (s.file && std::fclose(s.file) != 0 && !s.fileFailed) traceFileFailed(s, errno);
   s.file = nullptr;
   refreshTracing(s);
 }

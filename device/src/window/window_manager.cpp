@@ -41,6 +41,7 @@ struct WindowState {
   uint32_t focus = 0;
   std::map<std::wstring, std::unique_ptr<DeviceIcon>> icons;
   HCURSOR cursor = nullptr;
+  bool closePending = false;  // asked before the first window was shown
 };
 
 WindowState& state() {
@@ -178,6 +179,7 @@ void startWindows() {
   s.active = s.focus = 0;
   s.icons.clear();
   s.cursor = nullptr;
+  s.closePending = false;
   windows::resetQueue();
 }
 
@@ -193,7 +195,10 @@ void stopWindows() {
 }
 
 void closeMainWindow() {
-  if (windows::Window* w = windows::mainWindow()) PostMessageW(windows::handleOf(*w), WM_CLOSE, 0, 0);
+  if (windows::Window* w = windows::mainWindow())
+    PostMessageW(windows::handleOf(*w), WM_CLOSE, 0, 0);
+  else
+    windows::state().closePending = true;
 }
 
 }  // namespace device
@@ -254,6 +259,10 @@ HWND showCreated(Window& w) {
   if (w.style & WS_VISIBLE) {
     w.needsPaint = true;
     if (!w.parent) activate(w);
+  }
+  if (state().closePending && w.alive && mainWindow() == &w) {
+    state().closePending = false;
+    PostMessageW(handleOf(w), WM_CLOSE, 0, 0);
   }
   return w.alive ? handleOf(w) : nullptr;
 }

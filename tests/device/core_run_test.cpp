@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "device/core_process.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -20,12 +21,6 @@ size_t count(const std::string& text, const std::string& needle) {
 
 class Run : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char folder[] = "/tmp/beatwick-run-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    root_ = folder;
-  }
-  void TearDown() override { fs::remove_all(root_); }
   // The probe on the real clock: only the device can end it before a minute.
   std::vector<std::string> probe(std::vector<std::string> options) const {
     std::vector<std::string> argv{coretest::probe(),        "--headless", "--clock", "real", "--device-home",
@@ -33,7 +28,7 @@ class Run : public ::testing::Test {
     argv.insert(argv.end(), options.begin(), options.end());
     return argv;
   }
-  fs::path root_;
+  test_support::TempFolder root_{"beatwick-run"};
 };
 
 TEST_F(Run, UntilZeroClosesTheWindowAsSoonAsItIsShown) {

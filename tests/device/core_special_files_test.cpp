@@ -20,6 +20,7 @@
 #include <device/options.h>
 #include <device/testing.h>
 
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -136,13 +137,7 @@ constexpr Kind kKinds[] = {Kind::Fifo, Kind::Folder, Kind::DevZero, Kind::LinkLo
 
 class SpecialFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char folder[] = "/tmp/beatwick-special-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    root_ = folder;
-  }
-  void TearDown() override { fs::remove_all(root_); }
-  fs::path root_;
+  test_support::TempFolder root_{"beatwick-special"};
 };
 
 TEST_F(SpecialFiles, EveryPlaceRefusesEachAtOnce) {

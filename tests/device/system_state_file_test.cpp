@@ -12,21 +12,18 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include <device/device.h>
 #include <device/testing.h>
+
+#include "support/temp_folder.h"
+#include "support/text_file.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string fileText(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
+using test_support::readFile;
 
 std::vector<std::string> temporaries(const fs::path& folder) {
   std::vector<std::string> names;
@@ -46,8 +43,8 @@ TEST(StateFiles, ALinkPlantedAtATemporaryNameIsNeverWrittenThrough) {
   fs::create_symlink(victim, home / planted);
 
   ASSERT_EQ(waveOutSetVolume(nullptr, 0x12345678), MMSYSERR_NOERROR);
-  EXPECT_EQ(fileText(home / "volume.txt"), "0x12345678\n");
-  EXPECT_EQ(fileText(victim), "keep");
+  EXPECT_EQ(readFile(home / "volume.txt"), "0x12345678\n");
+  EXPECT_EQ(readFile(victim), "keep");
   EXPECT_EQ(fs::read_symlink(home / planted), victim);
   EXPECT_EQ(temporaries(home), std::vector<std::string>{planted}) << "the write leaves nothing behind";
 }
@@ -59,9 +56,8 @@ TEST(StateFiles, WhatAKilledRunLeftGoesAtTheNextStartAndNothingElse) {
   std::string gone = std::to_string(dead), alive = std::to_string(getppid());
   const std::string hex = ".0123456789abcdef";
 
-  char folder[] = "/tmp/beatwick-state-XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
-  fs::path home = folder;
+  test_support::TempFolder folder("beatwick-state");
+  fs::path home = folder.path();
   fs::create_directories(home / "windows");
   struct Planted {
     std::string name;
@@ -86,9 +82,8 @@ TEST(StateFiles, WhatAKilledRunLeftGoesAtTheNextStartAndNothingElse) {
   { device::testing::Session session(options); }
   for (const Planted& p : planted) EXPECT_EQ(fs::exists(home / p.name), p.stays) << p.name;
   EXPECT_TRUE(fs::is_symlink(home / ("link.tmp." + gone + hex)));
-  EXPECT_EQ(fileText(home / "notes.tmp.txt"), "half");
+  EXPECT_EQ(readFile(home / "notes.tmp.txt"), "half");
   close(held);
-  fs::remove_all(home);
 }
 
 }  // namespace

@@ -12,10 +12,11 @@
 
 #include <chrono>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "app_folder.h"
+#include "support/text_file.h"
+#include "support/wait_for.h"
 
 extern char** environ;
 
@@ -24,12 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::readFile;
 
 size_t count(const std::string& text, const std::string& needle) {
   size_t n = 0;
@@ -120,9 +116,8 @@ TEST_F(Instance, OfTwentyCopiesStartedAtOnceExactlyOnePlaysAndTheOthersRaiseIt) 
     int game = playing.front();
     std::string gameTrace = app_.file("trace" + std::to_string(game) + ".txt");
     // Each raise is served on the game's next poll.
-    auto raised = Clock::now() + std::chrono::seconds(10);
-    while (count(readFile(gameTrace), "RaiseRequest(") < kCopies - 1 && Clock::now() < raised)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    test_support::waitFor([&] { return count(readFile(gameTrace), "RaiseRequest(") >= kCopies - 1u; },
+                          std::chrono::seconds(10));
     kill(pids[game], SIGTERM);
     EXPECT_EQ(waitUntil(pids[game], Clock::now() + std::chrono::seconds(10)), 0);
     std::string trace = readFile(gameTrace);

@@ -14,7 +14,7 @@
 #include <fstream>
 #include <thread>
 
-#include "app_folder.h"
+#include "support/temp_folder.h"
 #include "support/text_file.h"
 #include "support/wait_for.h"
 
@@ -58,13 +58,9 @@ int waitUntil(pid_t pid, Clock::time_point deadline) {
 
 class Instance : public ::testing::Test {
  protected:
-  Instance() : app_("beatwick-instance") {
-    app_.copyIn(fs::path(BEATWICK_FIXTURES) / "charts/app");
-    std::ofstream(app_.file("tracks/track1.txt")) << "0 1\n";
-  }
   // A copy on the real clock: it plays until it is asked to end.
   std::vector<std::string> copy(const fs::path& home, const fs::path& trace) const {
-    return {app_.file("beatwick").string(),
+    return {std::string(BEATWICK_BIN_DIR) + "/beatwick",
             "--headless",
             "--clock",
             "real",
@@ -75,18 +71,19 @@ class Instance : public ::testing::Test {
             "--device-home",
             home.string()};
   }
-  e2e::AppFolder app_;
+  fs::path file(const std::string& name) const { return folder_ / name; }
+  test_support::TempFolder folder_{"beatwick-instance"};
 };
 
 TEST_F(Instance, OfTwentyCopiesStartedAtOnceExactlyOnePlaysAndTheOthersRaiseIt) {
   constexpr int kCopies = 20;
   for (int attempt = 0; attempt < 10; ++attempt) {
     SCOPED_TRACE("attempt " + std::to_string(attempt));
-    fs::path home = app_.file("home" + std::to_string(attempt));
+    fs::path home = file("home" + std::to_string(attempt));
     std::vector<pid_t> pids;
     for (int i = 0; i < kCopies; ++i)
-      pids.push_back(spawn(copy(home, app_.file("trace" + std::to_string(i) + ".txt")),
-                           app_.file("errors" + std::to_string(i) + ".txt")));
+      pids.push_back(spawn(copy(home, file("trace" + std::to_string(i) + ".txt")),
+                           file("errors" + std::to_string(i) + ".txt")));
 
     // The others end by themselves once they have raised the game.
     std::vector<int> status(kCopies, -1);
@@ -102,9 +99,11 @@ TEST_F(Instance, OfTwentyCopiesStartedAtOnceExactlyOnePlaysAndTheOthersRaiseIt) 
     }
     std::vector<int> playing;
     for (int i = 0; i < kCopies; ++i) {
-      if (status[i] == -1) playing.push_back(i);
-      if (status[i] != -1)
-        EXPECT_EQ(status[i], 0) << readFile(app_.file("errors" + std::to_string(i) + ".txt"));
+      if (status[i] == -1) {
+        playing.push_back(i);
+        continue;
+      }
+      EXPECT_EQ(status[i], 0) << readFile(file("errors" + std::to_string(i) + ".txt"));
     }
     if (playing.size() != 1) {
       for (int i : playing) {
@@ -114,7 +113,7 @@ TEST_F(Instance, OfTwentyCopiesStartedAtOnceExactlyOnePlaysAndTheOthersRaiseIt) 
       FAIL() << playing.size() << " copies played at once";
     }
     int game = playing.front();
-    std::string gameTrace = app_.file("trace" + std::to_string(game) + ".txt");
+    std::string gameTrace = file("trace" + std::to_string(game) + ".txt");
     // Each raise is served on the game's next poll.
     test_support::waitFor([&] { return count(readFile(gameTrace), "RaiseRequest(") >= kCopies - 1u; },
                           std::chrono::seconds(10));
@@ -128,7 +127,7 @@ TEST_F(Instance, OfTwentyCopiesStartedAtOnceExactlyOnePlaysAndTheOthersRaiseIt) 
     }
     for (int i = 0; i < kCopies; ++i) {
       if (i == game) continue;
-      std::string other = readFile(app_.file("trace" + std::to_string(i) + ".txt"));
+      std::string other = readFile(file("trace" + std::to_string(i) + ".txt"));
       EXPECT_EQ(count(other, "CreateWindowExW("), 0u) << "copy " << i;
       EXPECT_EQ(count(other, "SetForegroundWindow("), 1u) << "copy " << i;
     }
@@ -142,15 +141,15 @@ bool readOnlyBindWorks() {
 }
 
 TEST_F(Instance, ADeviceHomeThatCannotBeWrittenStopsTheStartWithOneLine) {
-  fs::path readOnly = app_.file("read-only");
+  fs::path readOnly = file("read-only");
   fs::create_directories(readOnly / "windows");
-  std::ofstream(app_.file("a-file")) << "x";
+  std::ofstream(file("a-file")) << "x";
   struct Case {
     std::string name;
     std::vector<std::string> command;
   };
-  std::vector<Case> cases = {{"under a file", copy(app_.file("a-file") / "home", app_.file("t1.txt"))}};
-  std::vector<std::string> readOnlyCopy = copy(readOnly, app_.file("t2.txt"));
+  std::vector<Case> cases = {{"under a file", copy(file("a-file") / "home", file("t1.txt"))}};
+  std::vector<std::string> readOnlyCopy = copy(readOnly, file("t2.txt"));
   readOnlyCopy[5] = "100";  // it must not run at all; if it did, it ends soon
   if (geteuid() != 0) {
     chmod(readOnly.c_str(), 0555);
@@ -167,7 +166,7 @@ TEST_F(Instance, ADeviceHomeThatCannotBeWrittenStopsTheStartWithOneLine) {
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::path errors = app_.file("errors-" + std::to_string(&c - cases.data()) + ".txt");
+    fs::path errors = file("errors-" + std::to_string(&c - cases.data()) + ".txt");
     pid_t pid = spawn(c.command, errors);
     ASSERT_GT(pid, 0);
     EXPECT_EQ(waitUntil(pid, Clock::now() + std::chrono::seconds(20)), 2);

@@ -339,7 +339,8 @@ TEST(ShellE2E, VolumeKeysStepTheDeviceVolumeInEveryState) {
 
 TEST(ShellE2E, TheRealAssetsLoadAndPlay) {
   AppFolder app(/*graphics=*/true, /*realAssets=*/true);
-  if (!std::filesystem::exists(app.file("graphics/startmenu.jpg"))) GTEST_SKIP() << "no assets built";
+  if (!std::filesystem::exists(std::filesystem::path(BEATWICK_BIN_DIR) / "graphics/startmenu.jpg"))
+    GTEST_SKIP() << "no assets built";
   const RunResult result = app.run({}, "1200 down 240 369\n1250 up 240 369\n3000 key 115\n3500 key 115\n");
   expectCleanEnd(result);
   EXPECT_EQ(countLines(result.errors, "Could not load"), 0) << result.errors;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <tuple>
 #include <vector>
 
 #include "backend/sdl/frame_scaler.h"
@@ -69,6 +70,28 @@ TEST(FrameScaler, ColoursConvertExactlyAtScaleOneAndOnlyTheRectangleIsWritten) {
     EXPECT_EQ(target.at(2, 1), c.out);
     for (auto [x, y] : {std::pair{0, 1}, {3, 1}, {1, 0}, {2, 2}})
       EXPECT_EQ(target.at(x, y), c.targetBits == 16 ? 0xABCDu : kFill) << x << "," << y;
+  }
+}
+
+TEST(FrameScaler, AWideRowConvertsAsEachPixelDoesAlone) {
+  // Long enough for the eight-at-a-time loop and a tail, in both of the
+  // common byte orders and one it handles pixel by pixel.
+  std::vector<uint32_t> values;
+  for (uint32_t i = 0; i < 19; ++i) values.push_back((i * 40503u + 0x1F) & 0xFFFF);
+  Source row(19, 1, 16, values);
+  for (auto [red, green, blue] : {std::tuple{16, 8, 0}, {0, 8, 16}, {24, 16, 8}}) {
+    SCOPED_TRACE(red);
+    Target wide(19, 1, 32, kFill);
+    wide.view.redShift = red, wide.view.greenShift = green, wide.view.blueShift = blue;
+    FrameScaler scaler;
+    ASSERT_TRUE(scaler.draw(row.view, wide.view, Box{0, 0, 19, 1}, ScaleQuality::Nearest));
+    for (int x = 0; x < 19; ++x) {
+      Source one(1, 1, 16, {values[x]});
+      Target alone(1, 1, 32, kFill);
+      alone.view.redShift = red, alone.view.greenShift = green, alone.view.blueShift = blue;
+      ASSERT_TRUE(FrameScaler().draw(one.view, alone.view, Box{0, 0, 1, 1}, ScaleQuality::Nearest));
+      EXPECT_EQ(wide.at(x, 0), alone.at(0, 0)) << "pixel " << x;
+    }
   }
 }
 

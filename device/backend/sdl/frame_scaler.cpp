@@ -6,39 +6,123 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 namespace device::sdl {
 namespace {
 
-uint32_t rgbOf565(uint16_t p) {
+inline uint32_t rgbOf565(uint16_t p) {
   uint32_t r = p >> 11, g = (p >> 5) & 63, b = p & 31;
   return ((r << 3 | r >> 2) << 16) | ((g << 2 | g >> 4) << 8) | (b << 3 | b >> 2);
 }
 
 // Source pixel x of `row` as 0x00RRGGBB.
-uint32_t rgbAt(const uint8_t* row, int x, int bitsPerPixel) {
-  if (bitsPerPixel == 16) {
+template <int Bits>
+inline uint32_t rgbAt(const uint8_t* row, int x) {
+  if constexpr (Bits == 16) {
     uint16_t p;
     std::memcpy(&p, row + 2 * x, 2);
     return rgbOf565(p);
+  } else {
+    uint32_t p;
+    std::memcpy(&p, row + 4 * x, 4);
+    return p & 0xFFFFFF;
   }
-  uint32_t p;
-  std::memcpy(&p, row + 4 * x, 4);
-  return p & 0xFFFFFF;
+}
+
+uint32_t rgbAt(const uint8_t* row, int x, int bitsPerPixel) {
+  return bitsPerPixel == 16 ? rgbAt<16>(row, x) : rgbAt<32>(row, x);
+}
+
+template <int Bits>
+inline uint32_t targetPixel(uint32_t rgb, int redShift, int greenShift, int blueShift) {
+  uint32_t r = rgb >> 16 & 255, g = rgb >> 8 & 255, b = rgb & 255;
+  if constexpr (Bits == 16) {
+    return (r >> 3) << 11 | (g >> 2) << 5 | b >> 3;
+  } else {
+    return r << redShift | g << greenShift | b << blueShift;
+  }
 }
 
 uint32_t targetPixel(uint32_t rgb, const TargetView& t) {
-  uint32_t r = rgb >> 16 & 255, g = rgb >> 8 & 255, b = rgb & 255;
-  if (t.bitsPerPixel == 16) return (r >> 3) << 11 | (g >> 2) << 5 | b >> 3;
-  return r << t.redShift | g << t.greenShift | b << t.blueShift;
+  return t.bitsPerPixel == 16 ? targetPixel<16>(rgb, 0, 0, 0)
+                              : targetPixel<32>(rgb, t.redShift, t.greenShift, t.blueShift);
+}
+
+template <int Bits>
+inline void store(uint8_t* row, int x, uint32_t pixel) {
+  if constexpr (Bits == 16) {
+    auto p = static_cast<uint16_t>(pixel);
+    std::memcpy(row + 2 * x, &p, 2);
+  } else {
+    std::memcpy(row + 4 * x, &pixel, 4);
+  }
 }
 
 void store(uint8_t* row, int x, uint32_t pixel, int bitsPerPixel) {
   if (bitsPerPixel == 16) {
-    auto p = static_cast<uint16_t>(pixel);
-    std::memcpy(row + 2 * x, &p, 2);
-    return;
+    store<16>(row, x, pixel);
+  } else {
+    store<32>(row, x, pixel);
   }
-  std::memcpy(row + 4 * x, &pixel, 4);
+}
+
+// `count` source pixels into target pixels, the hot loop of every frame:
+// formats fixed at compile time so that it compiles to straight vector code.
+template <int SourceBits, int TargetBits>
+void convert(const uint8_t* in, uint8_t* out, int count, const TargetView& t) {
+  const int rs = t.redShift, gs = t.greenShift, bs = t.blueShift;
+  for (int x = 0; x < count; ++x)
+    store<TargetBits>(out, x, targetPixel<TargetBits>(rgbAt<SourceBits>(in, x), rs, gs, bs));
+}
+
+// RGB565 to 8-bit channels with green in the second byte, red and blue in
+// the first and third either way round: nearly every X server's format.
+// Eight pixels at a time in SSE2, which every x86-64 has.
+int convert565Wide(const uint8_t* in, uint8_t* out, int count, const TargetView& t) {
+#if defined(__x86_64__)
+  const bool redHigh = t.redShift == 16 && t.blueShift == 0;
+  if (t.greenShift != 8 || !(redHigh || (t.redShift == 0 && t.blueShift == 16))) return 0;
+  const __m128i six = _mm_set1_epi16(63), five = _mm_set1_epi16(31);
+  int x = 0;
+  for (; x + 8 <= count; x += 8) {
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * x));
+    const __m128i r = _mm_srli_epi16(p, 11);
+    const __m128i g = _mm_and_si128(_mm_srli_epi16(p, 5), six);
+    const __m128i b = _mm_and_si128(p, five);
+    const __m128i r8 = _mm_or_si128(_mm_slli_epi16(r, 3), _mm_srli_epi16(r, 2));
+    const __m128i g8 = _mm_or_si128(_mm_slli_epi16(g, 2), _mm_srli_epi16(g, 4));
+    const __m128i b8 = _mm_or_si128(_mm_slli_epi16(b, 3), _mm_srli_epi16(b, 2));
+    // The low half of each pixel (green and the channel at 0), then the high.
+    const __m128i low = _mm_or_si128(_mm_slli_epi16(g8, 8), redHigh ? b8 : r8);
+    const __m128i high = redHigh ? r8 : b8;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x), _mm_unpacklo_epi16(low, high));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x + 16), _mm_unpackhi_epi16(low, high));
+  }
+  return x;
+#else
+  (void)in, (void)out, (void)count, (void)t;
+  return 0;
+#endif
+}
+
+void convertRow(const uint8_t* in, int sourceBits, uint8_t* out, int count, const TargetView& t) {
+  if (sourceBits == 16 && t.bitsPerPixel == 32) {
+    const int done = convert565Wide(in, out, count, t);
+    return convert<16, 32>(in + 2 * done, out + 4 * done, count - done, t);
+  }
+  if (sourceBits == 16) return convert<16, 16>(in, out, count, t);
+  if (t.bitsPerPixel == 32) return convert<32, 32>(in, out, count, t);
+  convert<32, 16>(in, out, count, t);
+}
+
+// Target pixel i is source pixel columns[i] of `row`, both of `Bits`.
+template <int Bits>
+void gather(const uint8_t* row, const int* columns, uint8_t* out, int count) {
+  constexpr int kBytes = Bits / 8;
+  for (int i = 0; i < count; ++i) std::memcpy(out + kBytes * i, row + kBytes * columns[i], kBytes);
 }
 
 // a towards b by weight/256, each channel of 0x00RRGGBB on its own.
@@ -83,6 +167,8 @@ void FrameScaler::plan(int sourceW, int sourceH, Box rect, ScaleQuality quality)
     return out;
   };
   columns_ = taps(sourceW, rect.w);
+  columnIndex_.resize(columns_.size());
+  for (size_t i = 0; i < columns_.size(); ++i) columnIndex_[i] = columns_[i].first;
   rows_ = taps(sourceH, rect.h);
   row_.resize(static_cast<size_t>(sourceW));
   upper_.resize(static_cast<size_t>(rect.w));
@@ -110,22 +196,29 @@ bool FrameScaler::draw(const PixelView& source, const TargetView& target, Box re
 
 void FrameScaler::nearest(const PixelView& source, const TargetView& target, Box rect, Box visible) {
   const int bytes = target.bitsPerPixel / 8;
+  const bool sameWidth = rect.w == source.width;
   int converted = -1;
   for (int y = visible.y; y < visible.y + visible.h; ++y) {
-    uint8_t* out = target.pixels + static_cast<ptrdiff_t>(y) * target.pitch;
+    uint8_t* out = target.pixels + static_cast<ptrdiff_t>(y) * target.pitch + visible.x * bytes;
     int sy = rows_[static_cast<size_t>(y - rect.y)].first;
     if (sy == converted) {
-      std::memcpy(out + visible.x * bytes, out - target.pitch + visible.x * bytes,
-                  static_cast<size_t>(visible.w) * bytes);
+      std::memcpy(out, out - target.pitch, static_cast<size_t>(visible.w) * bytes);
       continue;
     }
-    const uint8_t* in = source.pixels + static_cast<ptrdiff_t>(sy) * source.pitch;
-    for (int x = 0; x < source.width; ++x)
-      row_[static_cast<size_t>(x)] = targetPixel(rgbAt(in, x, source.bitsPerPixel), target);
-    for (int x = visible.x; x < visible.x + visible.w; ++x)
-      store(out, x, row_[static_cast<size_t>(columns_[static_cast<size_t>(x - rect.x)].first)],
-            target.bitsPerPixel);
     converted = sy;
+    const uint8_t* in = source.pixels + static_cast<ptrdiff_t>(sy) * source.pitch;
+    const int skipped = visible.x - rect.x;
+    if (sameWidth) {
+      convertRow(in + skipped * (source.bitsPerPixel / 8), source.bitsPerPixel, out, visible.w, target);
+      continue;
+    }
+    auto* row = reinterpret_cast<uint8_t*>(row_.data());
+    convertRow(in, source.bitsPerPixel, row, source.width, target);
+    if (bytes == 2) {
+      gather<16>(row, columnIndex_.data() + skipped, out, visible.w);
+    } else {
+      gather<32>(row, columnIndex_.data() + skipped, out, visible.w);
+    }
   }
 }
 

@@ -47,6 +47,7 @@ class FrameScaler {
   int sourceW_ = 0, sourceH_ = 0, rectW_ = 0, rectH_ = 0;
   ScaleQuality quality_ = ScaleQuality::Nearest;
   std::vector<Tap> columns_, rows_;
+  std::vector<int> columnIndex_;         // the nearest source column of each target column
   std::vector<uint32_t> row_;            // one source row in the target's format
   std::vector<uint32_t> upper_, lower_;  // two source rows scaled across, 0x00RRGGBB
   int upperRow_ = -1, lowerRow_ = -1;

@@ -10,6 +10,7 @@
 
 #include "backend/backend.h"
 #include "backend/sdl/frame_pacer.h"
+#include "backend/sdl/gamepad_map.h"
 #include "backend/sdl/key_map.h"
 #include "backend/sdl/letterbox.h"
 #include "device/core_fixture.h"
@@ -88,6 +89,44 @@ TEST(KeyMap, DesktopKeysBecomeTheDevicesKeys) {
       {SDLK_VOLUMEDOWN, 118}, {SDLK_a, 0},    {SDLK_RETURN, 0},
   };
   for (auto [key, vk] : cases) EXPECT_EQ(device::sdl::virtualKey(key), vk) << SDL_GetKeyName(key);
+}
+
+TEST(Gamepad, ButtonsAndTheLeftStickBecomeTheDevicesKeys) {
+  const std::pair<SDL_GameControllerButton, uint32_t> buttons[] = {
+      {SDL_CONTROLLER_BUTTON_DPAD_LEFT, 37},
+      {SDL_CONTROLLER_BUTTON_DPAD_UP, 38},
+      {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 39},
+      {SDL_CONTROLLER_BUTTON_DPAD_DOWN, 40},
+      {SDL_CONTROLLER_BUTTON_A, 37},
+      {SDL_CONTROLLER_BUTTON_B, 38},
+      {SDL_CONTROLLER_BUTTON_X, 39},
+      {SDL_CONTROLLER_BUTTON_Y, 0},
+      {SDL_CONTROLLER_BUTTON_BACK, 115},
+      {SDL_CONTROLLER_BUTTON_START, 0},
+      {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, 117},
+      {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, 118},
+  };
+  for (auto [button, vk] : buttons)
+    EXPECT_EQ(device::sdl::gamepadKey(button), vk) << SDL_GameControllerGetStringForButton(button);
+
+  // One tap per push past half way; none while held, none from a drift
+  // between a quarter and a half, a new one after coming back.
+  struct Step {
+    SDL_GameControllerAxis axis;
+    int value;
+    uint32_t vk;
+  };
+  const Step steps[] = {
+      {SDL_CONTROLLER_AXIS_LEFTX, -20000, 37},     {SDL_CONTROLLER_AXIS_LEFTX, -32768, 0},
+      {SDL_CONTROLLER_AXIS_LEFTX, -12000, 0},      {SDL_CONTROLLER_AXIS_LEFTX, -17000, 0},
+      {SDL_CONTROLLER_AXIS_LEFTX, 0, 0},           {SDL_CONTROLLER_AXIS_LEFTX, -17000, 37},
+      {SDL_CONTROLLER_AXIS_LEFTX, 32767, 39},      {SDL_CONTROLLER_AXIS_LEFTY, -30000, 38},
+      {SDL_CONTROLLER_AXIS_LEFTY, 30000, 40},      {SDL_CONTROLLER_AXIS_RIGHTX, -30000, 0},
+      {SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32767, 0},
+  };
+  device::sdl::StickTaps stick;
+  int i = 0;
+  for (const Step& s : steps) EXPECT_EQ(stick.move(s.axis, s.value), s.vk) << "step " << i++;
 }
 
 TEST(FramePacer, PresentsKeepOneRhythmAndALateFrameStartsANewOne) {
@@ -353,6 +392,54 @@ TEST_F(SdlWindow, APressOutsideTheScreenIsNoTouchAndADragLeavingItEndsAtTheEdge)
       {WM_LBUTTONUP, MAKELPARAM(10, 0)},
   };
   EXPECT_EQ(seen, expected);
+}
+
+TEST_F(SdlWindow, AGamepadPluggedInTapsTheLanesAndUnpluggedIsGone) {
+  // SDL hands gamepad input only to a program with the keyboard focus, which
+  // the dummy driver's window never has.
+  setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
+  startSdl();
+  createWindow();
+  loop(5);
+  received.clear();
+  // A virtual gamepad, plugged in while the program runs: SDL numbers its
+  // buttons and axes in the game controller's own order.
+  SDL_VirtualJoystickDesc desc{};
+  desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+  desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+  desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+  desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+  desc.name = "test pad";
+  int index = SDL_JoystickAttachVirtualEx(&desc);
+  ASSERT_GE(index, 0) << SDL_GetError();
+  SDL_Joystick* pad = SDL_JoystickOpen(index);
+  ASSERT_NE(pad, nullptr) << SDL_GetError();
+  const SDL_JoystickID id = SDL_JoystickInstanceID(pad);
+  ASSERT_TRUE(SDL_IsGameController(index)) << "no mapping for the virtual pad";
+  loop(5);
+  auto press = [&](SDL_GameControllerButton b) {
+    SDL_JoystickSetVirtualButton(pad, b, SDL_PRESSED);
+    loop(2);
+    SDL_JoystickSetVirtualButton(pad, b, SDL_RELEASED);
+    loop(2);
+  };
+  press(SDL_CONTROLLER_BUTTON_A);
+  press(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+  press(SDL_CONTROLLER_BUTTON_Y);  // no device key
+  SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTY, -32768);
+  loop(2);
+  SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTY, 0);
+  loop(2);
+  press(SDL_CONTROLLER_BUTTON_BACK);
+  SDL_JoystickClose(pad);
+  ASSERT_EQ(SDL_JoystickDetachVirtual(index), 0) << SDL_GetError();
+  loop(5);
+  EXPECT_EQ(SDL_GameControllerFromInstanceID(id), nullptr) << "closed once unplugged";
+
+  std::vector<WPARAM> keys;
+  for (const coretest::Received& r : received)
+    if (r.message == WM_KEYDOWN) keys.push_back(r.wParam);
+  EXPECT_EQ(keys, (std::vector<WPARAM>{VK_LEFT, VK_RIGHT, VK_UP, 115}));
 }
 
 TEST_F(SdlWindow, LedOneLightsInTheStripAboveTheScreen) {

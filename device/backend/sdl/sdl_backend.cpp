@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -19,6 +20,7 @@
 
 #include "backend/backend.h"
 #include "backend/sdl/frame_pacer.h"
+#include "backend/sdl/gamepad_map.h"
 #include "backend/sdl/key_map.h"
 #include "backend/sdl/letterbox.h"
 #include "backend/sdl/message_box_picture.h"
@@ -60,6 +62,7 @@ class SdlBackend final : public Backend {
   void draw();
   // F11 and Alt+Enter, unless the config file gave the key a meaning.
   bool toggleFullscreen(const SDL_KeyboardEvent& key);
+  void gamepad(const SDL_Event& event);
   std::unique_ptr<sdl::Presenter> choosePresenter();
   bool drawnMessageBox(std::string_view caption, std::string_view text);
   void waitForOk(const sdl::Box& button);
@@ -83,6 +86,12 @@ class SdlBackend final : public Backend {
   SDL_FingerID finger_ = 0;
   bool fingerDown_ = false;
   SDL_AudioDeviceID audio_ = 0;
+  struct Pad {
+    SDL_GameController* controller = nullptr;
+    sdl::StickTaps stick;
+  };
+  // Open gamepads by joystick instance id, as they come and go.
+  std::map<SDL_JoystickID, Pad> pads_;
   Uint32 wakeEvent_ = 0;
   std::atomic<bool> ready_{false};
   bool initialised_ = false;
@@ -133,7 +142,7 @@ bool SdlBackend::open(const Options& options, std::string& error) {
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   sdl::dropWakeupErrors();
-  if (!chooseVideoDrivers() || SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+  if (!chooseVideoDrivers() || SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) != 0) {
     error = noDisplayText(SDL_GetError());
     SDL_Quit();
     return false;
@@ -180,6 +189,8 @@ std::unique_ptr<sdl::Presenter> SdlBackend::choosePresenter() {
 void SdlBackend::close() {
   ready_ = false;
   closeAudio();
+  for (auto& [id, pad] : pads_) SDL_GameControllerClose(pad.controller);
+  pads_.clear();
   presenter_.reset();
   if (window_) SDL_DestroyWindow(window_);
   window_ = nullptr;
@@ -244,6 +255,12 @@ void SdlBackend::handle(const SDL_Event& e) {
       if (uint32_t vk = keys_.virtualKey(e.key.keysym.sym))
         pushInput(InputEvent{InputEvent::Kind::Key, 0, 0, vk});
       break;
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED:
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERAXISMOTION:
+      gamepad(e);
+      break;
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
         pushInput(InputEvent{InputEvent::Kind::FocusGained});
@@ -258,6 +275,41 @@ void SdlBackend::handle(const SDL_Event& e) {
     default:
       break;
   }
+}
+
+// Buttons and the stick as keys, which the window with the focus receives
+// as it does the keyboard's.
+void SdlBackend::gamepad(const SDL_Event& e) {
+  uint32_t vk = 0;
+  switch (e.type) {
+    case SDL_CONTROLLERDEVICEADDED:
+      // `which` is the device index here, an instance id everywhere else.
+      if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which)) {
+        SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c));
+        if (pads_.count(id)) {
+          SDL_GameControllerClose(c);  // announced twice: already open
+        } else {
+          pads_[id].controller = c;
+        }
+      }
+      return;
+    case SDL_CONTROLLERDEVICEREMOVED:
+      if (auto it = pads_.find(e.cdevice.which); it != pads_.end()) {
+        SDL_GameControllerClose(it->second.controller);
+        pads_.erase(it);
+      }
+      return;
+    case SDL_CONTROLLERBUTTONDOWN:
+      vk = sdl::gamepadKey(e.cbutton.button);
+      break;
+    case SDL_CONTROLLERAXISMOTION:
+      if (auto it = pads_.find(e.caxis.which); it != pads_.end())
+        vk = it->second.stick.move(e.caxis.axis, e.caxis.value);
+      break;
+    default:
+      return;
+  }
+  if (vk) pushInput(InputEvent{InputEvent::Kind::Key, 0, 0, vk});
 }
 
 void SdlBackend::pollEvents() {

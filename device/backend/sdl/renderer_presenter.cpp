@@ -3,7 +3,11 @@
 // display's refresh when vsync is on.
 #include <SDL.h>
 
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "backend/sdl/letterbox.h"
 #include "backend/sdl/presenter.h"
@@ -81,8 +85,21 @@ bool softwareRenderer(const char* glRenderer) {
   return false;
 }
 
+// Accelerated graphics need a GPU's render node; without one (Xvfb, a
+// virtual machine) GL is drawn in software, and trying it would leave
+// Mesa's worker threads in the process for nothing.
+bool hasRenderNode() {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error))
+    if (entry.path().filename().string().starts_with("renderD") &&
+        access(entry.path().c_str(), R_OK | W_OK) == 0)
+      return true;
+  return false;
+}
+
 std::unique_ptr<Presenter> makeRendererPresenter(SDL_Window* window, const Options& options,
                                                  bool acceleratedOnly) {
+  if (acceleratedOnly && !hasRenderNode()) return nullptr;
   Uint32 flags =
       (acceleratedOnly ? SDL_RENDERER_ACCELERATED : 0) | (options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
   SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, flags);

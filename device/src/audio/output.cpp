@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <string>
 #include <thread>
@@ -42,6 +43,10 @@ struct Output {
   std::mutex decoderLock;
   std::condition_variable decoderWake;
   bool decoderStop = false;
+  // With nothing to play the decoder sleeps until the program's thread sees
+  // a stream active again (at its next tick) and kicks it.
+  std::atomic<bool> decoderIdle{false};
+  bool decoderKicked = false;
 
   ~Output() { stopDecoder(); }
 
@@ -59,12 +64,31 @@ struct Output {
     decoderStop = false;
     decoder = std::thread([this] {
       std::unique_lock lock(decoderLock);
-      while (!decoderWake.wait_for(lock, kDecoderPeriod, [this] { return decoderStop; })) {
+      while (!decoderStop) {
+        const bool idle = !Mixer::instance().anyActive();
+        decoderIdle = idle;
+        if (idle) {
+          decoderWake.wait(lock, [this] { return decoderStop || decoderKicked; });
+        } else {
+          decoderWake.wait_for(lock, kDecoderPeriod, [this] { return decoderStop; });
+        }
+        decoderKicked = false;
+        if (decoderStop) break;
         lock.unlock();
         Mixer::instance().fillAll(kAheadFrames);
         lock.lock();
       }
     });
+  }
+
+  void kickDecoder() {
+    if (!decoderIdle || !Mixer::instance().anyActive()) return;
+    {
+      std::lock_guard lock(decoderLock);
+      decoderKicked = true;
+      decoderIdle = false;
+    }
+    decoderWake.notify_all();
   }
 
   void consumeSilently(uint32_t nowMs) {
@@ -86,6 +110,7 @@ struct Output {
 
   void tick(uint32_t nowMs) {
     if (silent) consumeSilently(nowMs);
+    if (!silent) kickDecoder();
     for (size_t i = 0; i < hooks.size(); ++i) {
       auto hook = hooks[i].second;  // a hook may remove itself
       hook();

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
@@ -26,34 +27,100 @@ namespace {
 constexpr xtest::Rgb kCaptionBar{31, 78, 168};
 constexpr xtest::Rgb kButtonFace{232, 232, 232};
 
-TEST(RealWindow, AClickReachesTheProgramAtTheDevicePixelUnderIt) {
-  if (!xtest::XServer::available()) GTEST_SKIP() << "Xvfb, xdotool or xwd missing";
-  xtest::XServer x("800x900x24");
-  ASSERT_TRUE(x.ready()) << "Xvfb did not start: " << x.log();
-  const std::string& display = x.display();
+// The probe in a test's own X server: a 240 x 320 screen at zoom 2, below
+// the 16-pixel LED strip, so window (100, 216) is device (50, 100).
+class ProbeWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!xtest::XServer::available()) GTEST_SKIP() << "Xvfb, xdotool or xwd missing";
+    x_ = std::make_unique<xtest::XServer>("800x900x24");
+    ASSERT_TRUE(x_->ready()) << "Xvfb did not start: " << x_->log();
+    ASSERT_TRUE(home_.made());
+  }
 
-  test_support::TempFolder folder("beatwick-core");
-  ASSERT_TRUE(folder.made());
-  coretest::Child program(
-      {coretest::probe(), "--screen", "240x320", "--zoom", "2", "--device-home", folder.string()},
-      {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
-       // The X and D-Bus client libraries keep a few blocks to the end of the
-       // process; a sanitizer run would report them as ours.
-       "ASAN_OPTIONS=detect_leaks=0"});
-  ASSERT_TRUE(program.waitForLine("ready 0 0 0")) << program.output();
+  void start(const std::vector<std::string>& more = {}) {
+    std::vector<std::string> argv{coretest::probe(), "--screen",    "240x320", "--zoom", "2",
+                                  "--device-home",   home_.string()};
+    argv.insert(argv.end(), more.begin(), more.end());
+    program_ = std::make_unique<coretest::Child>(
+        argv,
+        std::vector<std::string>{"DISPLAY=" + x_->display(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
+                                 // The X and D-Bus client libraries keep a few blocks to the end of
+                                 // the process; a sanitizer run would report them as ours.
+                                 "ASAN_OPTIONS=detect_leaks=0"});
+    ASSERT_TRUE(program_->waitForLine("ready 0 0 0")) << program_->output();
+    window_ = x_->findWindow("window_probe");
+    ASSERT_FALSE(window_.empty()) << "no window appeared";
+  }
 
-  std::string window = x.findWindow("window_probe");
-  ASSERT_FALSE(window.empty()) << "no window appeared";
-  EXPECT_EQ(x.run({"/usr/bin/xdotool", "getwindowname", window}), "Beatwick");
+  std::string xdotool(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "/usr/bin/xdotool");
+    return x_->run(arguments);
+  }
 
-  // Zoom 2 below the 16-pixel LED strip: window (100, 216) is device (50, 100).
-  x.run({"/usr/bin/xdotool", "mousemove", "--window", window, "100", "216", "click", "1"});
-  EXPECT_TRUE(program.waitForLine("down 1 50 100")) << program.output();
-  EXPECT_TRUE(program.waitForLine("up 0 50 100")) << program.output();
+  void expectCleanEnd() {
+    program_->terminate();  // SDL turns the signal into a close request
+    EXPECT_EQ(program_->wait(), 0);
+    EXPECT_TRUE(program_->waitForLine("destroy 0 0 0")) << program_->output();
+  }
 
-  program.terminate();  // SDL turns the signal into a close request
-  EXPECT_EQ(program.wait(), 0);
-  EXPECT_TRUE(program.waitForLine("destroy 0 0 0")) << program.output();
+  std::unique_ptr<xtest::XServer> x_;
+  test_support::TempFolder home_{"beatwick-core"};
+  std::unique_ptr<coretest::Child> program_;
+  std::string window_;
+};
+
+TEST_F(ProbeWindow, AClickReachesTheProgramAtTheDevicePixelUnderIt) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  EXPECT_EQ(xdotool({"getwindowname", window_}), "Beatwick");
+  xdotool({"mousemove", "--window", window_, "100", "216", "click", "1"});
+  EXPECT_TRUE(program_->waitForLine("down 1 50 100")) << program_->output();
+  EXPECT_TRUE(program_->waitForLine("up 0 50 100")) << program_->output();
+  expectCleanEnd();
+}
+
+TEST_F(ProbeWindow, ADragFromTheScreenOutOfTheWindowReleasesAtTheEdge) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  xdotool({"mousemove", "--window", window_, "100", "216", "mousedown", "1"});
+  EXPECT_TRUE(program_->waitForLine("down 1 50 100")) << program_->output();
+  // Past the window's right edge (480 wide), then let go out there.
+  xdotool({"mousemove", "--window", window_, "600", "216"});
+  EXPECT_TRUE(program_->waitForLine("move 1 239 100")) << program_->output();
+  xdotool({"mouseup", "1"});
+  EXPECT_TRUE(program_->waitForLine("up 0 239 100")) << program_->output();
+  expectCleanEnd();
+}
+
+TEST_F(ProbeWindow, F11AndAltEnterToggleFullScreenLetterboxed) {
+  if (!xtest::onPath("openbox")) GTEST_SKIP() << "openbox missing";
+  // Full screen is the window manager's to grant.
+  coretest::Child manager({"/usr/bin/openbox", "--sm-disable"}, {"DISPLAY=" + x_->display()});
+  auto managing = [&] {
+    return x_->run({"/usr/bin/xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") !=
+           std::string::npos;
+  };
+  ASSERT_TRUE(test_support::waitFor(managing, std::chrono::seconds(10))) << manager.output();
+  ASSERT_NO_FATAL_FAILURE(start());
+  auto size = [&] {
+    std::string geometry = xdotool({"getwindowgeometry", window_});
+    return geometry.substr(geometry.rfind(' ') + 1);
+  };
+  auto becomes = [&](const std::string& wanted) {
+    return test_support::waitFor([&] { return size() == wanted; }, std::chrono::seconds(5));
+  };
+  ASSERT_EQ(size(), "480x656");
+  xdotool({"key", "--window", window_, "F11"});
+  EXPECT_TRUE(becomes("800x900")) << size();
+  // The screen scaled by 884 / 320 to fill the height below the strip, bars
+  // of 68 beside it: device (50, 100) is under window (207, 293).
+  xdotool({"mousemove", "--window", window_, "207", "293", "click", "1"});
+  EXPECT_TRUE(program_->waitForLine("down 1 50 100")) << program_->output();
+  xdotool({"key", "--window", window_, "alt+Return"});
+  EXPECT_TRUE(becomes("480x656")) << size();
+  xdotool({"key", "--window", window_, "F11"});
+  EXPECT_TRUE(becomes("800x900")) << size();
+  EXPECT_EQ(program_->output().find("\nkey "), std::string::npos) << "the toggles are not the program's keys";
+  expectCleanEnd();
 }
 
 // The probe showing only its message box ("Error") in `x`, with the device

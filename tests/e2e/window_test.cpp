@@ -231,6 +231,37 @@ TEST_F(RealWindow, MenuLetterboxedPlayStartsTheTrackAndTheBackKeyLeavesThenQuits
   EXPECT_LT(rms, 16000) << "the music is too loud";
 }
 
+TEST_F(RealWindow, DuringPlayAClickOnTheLedStripOrInABarIsNoTouchAndTheTrackGoesOn) {
+  Picture playfield = headless("play", "2000 down 240 370\n2040 up 240 370\n", 3500);
+  ASSERT_FALSE(playfield.empty());
+  const fs::path trace = folder_.file("run.trace");
+  startGame({"--trace", trace.string()});
+  ASSERT_FALSE(window_.empty()) << "no window appeared: " << game_->output();
+  ASSERT_GT(waitForTrace(trace, "Blt(surface=primary", 0), 0);
+  click(kPlayX, kStrip + kPlayY);
+  ASSERT_GE(waitForTrace(trace, "RenderFile(", 1), 2) << "the track started";
+  const std::string touch = "PeekMessageW(0x10, 513,", keyDown = "PeekMessageW(0x10, 256,";
+  const int touches = waitForTrace(trace, touch, -1);
+  const int tracks = waitForTrace(trace, "RenderFile(", -1);
+
+  // The LED strip above the back corner; then, the window twice as wide,
+  // the right bar beside that corner.
+  click(470, 8);
+  x_->run({"/usr/bin/xdotool", "windowsize", window_, "960", std::to_string(800 + kStrip)});
+  ASSERT_EQ(waitForScreen(playfield, kSky, 240, kStrip + kSky.y), "");
+  click(950, kStrip + 10);
+  // A key after the clicks: once the program has it, it has had them.
+  const int keys = waitForTrace(trace, keyDown, -1);
+  key("Down");
+  ASSERT_GT(waitForTrace(trace, keyDown, keys), keys);
+
+  EXPECT_EQ(waitForTrace(trace, touch, touches, 0), touches) << "a click outside the screen touched it";
+  EXPECT_EQ(waitForTrace(trace, "RenderFile(", tracks, 0), tracks) << "the track was left";
+  EXPECT_EQ(waitForScreen(playfield, kSky, 240, kStrip + kSky.y), "");
+  ASSERT_TRUE(xtest::requestClose(x_->display(), window_));
+  expectCleanEnd();
+}
+
 TEST_F(RealWindow, AnotherWindowTakingTheFocusPausesTheTrackUntilATap) {
   if (!xtest::onPath("xmessage")) GTEST_SKIP() << "xmessage missing";
   Picture menu = headless("menu", "", 3000);

@@ -38,6 +38,20 @@ bool playableShape(int sampleRate, int channels) {
          channels <= kMaxInputChannels;
 }
 
+// Whether the header alone states an unplayable shape for every audio
+// stream: such a file is refused before any of it is analysed.
+bool statesOnlyUnplayableAudio(const AVFormatContext* format) {
+  bool audio = false;
+  for (unsigned i = 0; i < format->nb_streams; ++i) {
+    const AVCodecParameters* stream = format->streams[i]->codecpar;
+    if (stream->codec_type != AVMEDIA_TYPE_AUDIO) continue;
+    audio = true;
+    const bool stated = stream->sample_rate > 0 && stream->ch_layout.nb_channels > 0;
+    if (!stated || playableShape(stream->sample_rate, stream->ch_layout.nb_channels)) return false;
+  }
+  return audio;
+}
+
 AVFormatContext* openInput(const std::string& path) {
   AVFormatContext* format = nullptr;
   AVDictionary* settings = nullptr;
@@ -47,7 +61,7 @@ AVFormatContext* openInput(const std::string& path) {
   int result = avformat_open_input(&format, ("file:" + path).c_str(), nullptr, &settings);
   av_dict_free(&settings);
   if (result < 0) return nullptr;
-  if (avformat_find_stream_info(format, nullptr) < 0) {
+  if (statesOnlyUnplayableAudio(format) || avformat_find_stream_info(format, nullptr) < 0) {
     avformat_close_input(&format);
     return nullptr;
   }

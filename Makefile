@@ -41,12 +41,12 @@ run: deps-player
 	cmake --build $(BUILD) -j $(JOBS) --target player
 	@scripts/run-game $(BUILD)/bin/beatwick $(ARGS)
 
-# The tests against a real X server get up to three tries: a loaded machine's
-# X server can be slow to map a window, which says nothing about the game.
+# The tests against a real X server run once, after the others: each waits
+# for the events it needs (a window mapped, the focus taken), never retries.
 test: configure-tests
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300 -LE x11
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300 -L x11 --repeat until-pass:3
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300 -L x11
 
 # The unit tests once more under AddressSanitizer and UndefinedBehaviorSanitizer
 # (the runs of the real program, headless or in an X server, are left to `make test`).

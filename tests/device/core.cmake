@@ -27,8 +27,12 @@ beatwick_add_test(NAME core_tests
 target_include_directories(core_tests PRIVATE ${PROJECT_SOURCE_DIR}/device/src ${PROJECT_SOURCE_DIR}/device)
 add_dependencies(core_tests window_probe)
 
-beatwick_add_test(NAME core_x11_tests
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/core_x11_test.cpp
-  LIBS PkgConfig::SDL2
-  LABELS x11)
-add_dependencies(core_x11_tests window_probe)
+# Xlib tells the tests when the server maps a window.
+pkg_check_modules(X11 IMPORTED_TARGET x11)
+if(X11_FOUND)
+  beatwick_add_test(NAME core_x11_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/core_x11_test.cpp ${PROJECT_SOURCE_DIR}/tests/support/x_server.cpp
+    LIBS PkgConfig::SDL2 PkgConfig::X11
+    LABELS x11)
+  add_dependencies(core_x11_tests window_probe)
+endif()

@@ -6,6 +6,7 @@ if(X11_FOUND)
     SOURCES
       ${CMAKE_CURRENT_LIST_DIR}/window_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/window_xlib.cpp
+      ${PROJECT_SOURCE_DIR}/tests/support/x_server.cpp
     LIBS PkgConfig::SDL2 PkgConfig::X11
     LABELS x11 e2e)
   add_dependencies(window_e2e beatwick kelvara device beatwick_assets)

@@ -4,6 +4,7 @@
 // same program's headless screenshots; clicks and keys come from xdotool.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -40,6 +41,9 @@ constexpr int kPlayY = 370;
 constexpr int kTolerance = 2;
 constexpr Rgb kBlack{0, 0, 0};
 constexpr Rgb kLedOff{40, 48, 40};
+// The game takes its focus back (SDL tells of it a moment after the server
+// moved it, and a touch before that goes to a game without the focus).
+const std::string kFocusGained = "SHFullScreen(";
 
 using test_support::readFile;
 
@@ -99,6 +103,9 @@ class RealWindow : public ::testing::Test {
         argv,
         std::vector<std::string>{"DISPLAY=" + x_->display(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=disk",
                                  "SDL_DISKAUDIOFILE=" + folder_.file("audio.raw").string(),
+                                 // SDL drops a press that comes within 10 ms of a focus
+                                 // change; the tests' clicks follow one that closely.
+                                 "SDL_MOUSE_FOCUS_CLICKTHROUGH=1",
                                  // The X client libraries keep a few blocks to the end.
                                  "ASAN_OPTIONS=detect_leaks=0"});
     window_ = x_->findWindow("beatwick");
@@ -266,7 +273,8 @@ TEST_F(RealWindow, AnotherWindowTakingTheFocusPausesTheTrackUntilATap) {
   if (!xtest::onPath("xmessage")) GTEST_SKIP() << "xmessage missing";
   Picture menu = headless("menu", "", 3000);
   ASSERT_FALSE(menu.empty());
-  startGame();
+  const fs::path trace = folder_.file("focus.trace");
+  startGame({"--trace", trace.string()});
   ASSERT_FALSE(window_.empty()) << "no window appeared: " << game_->output();
   ASSERT_EQ(waitForScreen(menu, kScreen, 0, kStrip), "");
   click(kPlayX, kStrip + kPlayY);
@@ -280,8 +288,9 @@ TEST_F(RealWindow, AnotherWindowTakingTheFocusPausesTheTrackUntilATap) {
   ASSERT_FALSE(paused.empty()) << "the track went on without the focus";
 
   // The focus coming back does not resume the track; a tap does.
+  int gains = waitForTrace(trace, kFocusGained, -1);
   x_->run({"/usr/bin/xdotool", "windowfocus", "--sync", window_});
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_GT(waitForTrace(trace, kFocusGained, gains), gains) << "the focus came back";
   EXPECT_TRUE(same(paused, capture())) << "the track resumed without a tap";
   click(kPlayX, 600);
   auto moving = [&] { return !same(paused, capture()); };
@@ -346,15 +355,13 @@ TEST_F(RealWindow, ARecordedRunReplaysHeadlessToTheSameTraceLogAndPictures) {
   int pauses = waitForTrace(trace, "Pause()", -1);
   x_->run({"/usr/bin/xdotool", "windowfocus", "--sync", otherWindow});
   pauses = waitForTrace(trace, "Pause()", pauses);
+  int gains = waitForTrace(trace, kFocusGained, -1);
   x_->run({"/usr/bin/xdotool", "windowfocus", "--sync", window_});
-  // A tap resumes the track. The window may not take the first click
-  // while the focus is still on its way back, so it clicks until one counts.
+  ASSERT_GT(waitForTrace(trace, kFocusGained, gains), gains) << "the focus came back";
+  // A tap resumes the track.
   int runs = waitForTrace(trace, "Run()", -1);
-  for (int tries = 0; tries < 20 && waitForTrace(trace, "Run()", runs, 0) == runs; ++tries) {
-    click(kPlayX, 600);
-    waitForTrace(trace, "Run()", runs, 500);
-  }
-  ups = waitForTrace(trace, up, ups);
+  tap(kPlayX, 600);
+  ASSERT_GT(waitForTrace(trace, "Run()", runs), runs) << "the tap resumed the track";
   tap(100, 660);
   ASSERT_TRUE(xtest::requestClose(x_->display(), window_));
   expectCleanEnd();
@@ -390,10 +397,18 @@ TEST_F(RealWindow, ARecordedRunReplaysHeadlessToTheSameTraceLogAndPictures) {
   EXPECT_GE(pictures, 4);
 
   // A left tap that hit, moved by hand to the right lane: the program now
-  // misses and lights the LED where the recorded run did not.
+  // misses and lights the LED where the recorded run did not. A tap missed
+  // when the LED goes on before the next tap (a down and its up may reach
+  // the program in one poll, the LED call after both); and the tap must come
+  // while the LED is off, or a miss would only restart its countdown.
   std::string text = readFile(replay);
+  auto missed = [&](size_t down) { return text.find("OffOnBlink=1", down) < text.find(" down ", down + 1); };
+  auto ledLitAt = [&](size_t at) {
+    size_t on = text.rfind("OffOnBlink=1", at), off = text.rfind("OffOnBlink=0", at);
+    return on != std::string::npos && (off == std::string::npos || off < on);
+  };
   size_t hit = text.find(" down 100 660\n");
-  while (hit != std::string::npos && text.find("OffOnBlink=1", hit) < text.find(" up ", hit))
+  while (hit != std::string::npos && (missed(hit) || ledLitAt(hit)))
     hit = text.find(" down 100 660\n", hit + 1);
   ASSERT_NE(hit, std::string::npos) << text;
   text.replace(hit, 14, " down 400 660\n");
@@ -406,7 +421,9 @@ TEST_F(RealWindow, ARecordedRunReplaysHeadlessToTheSameTraceLogAndPictures) {
       message.find(
           ": the program called NLedSetDevice(2, LedNum=1, OffOnBlink=1) -> TRUE where the recording has"),
       std::string::npos)
-      << message;
+      << message << "edited at replay line " << std::count(text.begin(), text.begin() + hit, '\n') + 1
+      << ":\n"
+      << text.substr(hit > 1500 ? hit - 1500 : 0, 3000);
 }
 
 TEST_F(RealWindow, TheCloseButtonEndsTheGameCleanly) {

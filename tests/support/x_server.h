@@ -1,5 +1,6 @@
 // A test's own X server (Xvfb on a free display) and the small X clients a
 // test runs against it (xdotool, xwd), every wait bounded by a time-out.
+// A program using it builds support/x_server.cpp and links Xlib.
 #pragma once
 
 #include <chrono>
@@ -40,6 +41,12 @@ inline std::string firstLine(const std::string& text) {
   return text.substr(0, text.find('\n'));
 }
 
+// The first window of `windowClass` (its WM_CLASS name or class, any case)
+// mapped on `display`, as a decimal id: one shown already, or the next whose
+// MapNotify arrives within `timeoutMs`; empty when none did. In x_server.cpp,
+// with Xlib.
+std::string waitForMappedWindow(const std::string& display, const std::string& windowClass, int timeoutMs);
+
 class XServer {
  public:
   // -displayfd 1: Xvfb picks a free display and prints its number once it
@@ -73,22 +80,20 @@ class XServer {
     return client.wait(5000) == 0 ? trimmed(client.output()) : std::string();
   }
 
-  // The first shown window of the class, as xdotool names it; empty when
-  // none appeared within `timeoutMs`.
+  // The first shown window of the class, as xdotool names it: one shown
+  // already, or the next the server maps within `timeoutMs`; empty when none.
   std::string findWindow(const std::string& windowClass, int timeoutMs = 20000) const {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-      std::string window =
-          firstLine(run({"/usr/bin/xdotool", "search", "--onlyvisible", "--class", windowClass}));
-      if (!window.empty() || std::chrono::steady_clock::now() > deadline) return window;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    return waitForMappedWindow(display_, windowClass, timeoutMs);
   }
 
  private:
+  // -noreset: without it the server resets whenever its last client leaves,
+  // which each short-lived xdotool or xwd run makes happen; a reset compiles
+  // the keymap again (an xkbcomp process), and a program connecting
+  // meanwhile waits for it, for seconds on a loaded machine.
   static std::vector<std::string> arguments(const std::string& screen, const std::vector<std::string>& more) {
-    std::vector<std::string> argv{"/usr/bin/Xvfb", "-displayfd", "1",  "-screen", "0",
-                                  screen,          "-nolisten",  "tcp"};
+    std::vector<std::string> argv{"/usr/bin/Xvfb", "-displayfd", "1",   "-screen", "0",
+                                  screen,          "-nolisten",  "tcp", "-noreset"};
     argv.insert(argv.end(), more.begin(), more.end());
     return argv;
   }

@@ -1,13 +1,11 @@
 // The device screen's framebuffer, presenting it, and saving it as PNG.
 #include "core/screen.h"
 
-#include <SDL.h>
-#include <SDL_image.h>
-
 #include <vector>
 
 #include "core/clock.h"
 #include "core/device_state.h"
+#include "core/png_file.h"
 #include "core/replay.h"
 
 namespace device {
@@ -51,18 +49,7 @@ uint64_t presentCount() {
 }
 
 bool savePng(const PixelView& p, const std::string& file) {
-  if (!p.pixels || p.width <= 0 || p.height <= 0) return false;
-  Uint32 format = p.bitsPerPixel == 32 ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_RGB565;
-  SDL_Surface* surface =
-      SDL_CreateRGBSurfaceWithFormatFrom(p.pixels, p.width, p.height, p.bitsPerPixel, p.pitch, format);
-  if (!surface) return false;
-  // Saved as 24-bit RGB: the framebuffer has no alpha to keep.
-  SDL_Surface* rgb = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGB24, 0);
-  SDL_FreeSurface(surface);
-  if (!rgb) return false;
-  bool ok = IMG_SavePNG(rgb, file.c_str()) == 0;
-  SDL_FreeSurface(rgb);
-  return ok;
+  return writePng(p, file);
 }
 
 }  // namespace device

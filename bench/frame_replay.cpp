@@ -1,0 +1,581 @@
+// The game's own frames (tests/fixtures/frames.txt, written by
+// scripts/record-frames from track1 autoplayed) replayed four ways in one
+// run, per screen, depth and scene:
+//   ours       the recorded calls through the device's DirectDraw and GDI;
+//   sdl        the same frames through SDL2 the straightforward way (scaled
+//              blits, text rendered each frame);
+//   sdl_tuned  SDL2 with every sprite scaled once, RLE-accelerated where it
+//              is keyed, and the text rendered once;
+//   floor      memcpy moving as many bytes as the device must write and read
+//              for those frames (a fill that an opaque copy of the whole
+//              screen overwrites before anything reads it is not counted:
+//              the device leaves it out).
+// Names read frame/<who>/<config>/<scene> (config: the fixture's order,
+// 480x800 then 240x320, 16 then 32 bits; scene 0 the menu, 1 the playfield);
+// frame_time is per frame. screenshot/<config> saves the last playfield frame
+// as the device's --screenshot does.
+#include <benchmark/benchmark.h>
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <device/ddraw.h>
+#include <device/gdi.h>
+#include <device/shell_images.h>
+#include <device/testing.h>
+
+#include "core/screen.h"
+
+namespace {
+
+// --- the fixture ----------------------------------------------------------------
+
+struct Op {
+  enum Kind { Fill, Blit, Text } kind = Fill;
+  RECT dest{};
+  int source = 0;
+  RECT src{};
+  DWORD flags = 0;
+  uint32_t value = 0;  // fill value, or text colour
+  int x = 0, y = 0;
+  uint32_t align = 0;
+  std::string text;
+};
+
+struct Picture {
+  int id = 0, width = 0, height = 0;
+  std::string file;
+  bool keyed = false;
+  uint32_t key = 0;
+};
+
+struct Config {
+  int width = 0, height = 0, depth = 0;
+  std::vector<Picture> pictures;
+  std::map<std::string, std::vector<std::vector<Op>>> scenes;
+};
+
+RECT readRect(std::istream& in) {
+  RECT r{};
+  in >> r.left >> r.top >> r.right >> r.bottom;
+  return r;
+}
+
+uint32_t hexValue(const std::string& text) {
+  return static_cast<uint32_t>(std::stoul(text, nullptr, 16));
+}
+
+const std::vector<Config>& fixture() {
+  static const std::vector<Config> configs = [] {
+    std::vector<Config> out;
+    std::ifstream in(std::string(BEATWICK_FIXTURES) + "/frames.txt");
+    std::string line, scene;
+    while (std::getline(in, line)) {
+      std::istringstream words(line);
+      std::string word;
+      words >> word;
+      if (word == "config") {
+        out.emplace_back();
+        words >> out.back().width >> out.back().height >> out.back().depth;
+      } else if (word == "surface") {
+        Picture p;
+        std::string key;
+        words >> p.id >> p.width >> p.height >> p.file >> key;
+        p.keyed = key != "none";
+        if (p.keyed) p.key = hexValue(key);
+        out.back().pictures.push_back(p);
+      } else if (word == "scene") {
+        words >> scene;
+      } else if (word == "frame") {
+        out.back().scenes[scene].emplace_back();
+      } else if (word == "fill" || word == "blt" || word == "text") {
+        Op op;
+        std::string hex;
+        if (word == "fill") {
+          words >> hex;
+          op.value = hexValue(hex);
+        } else if (word == "blt") {
+          op.kind = Op::Blit;
+          op.dest = readRect(words);
+          words >> op.source;
+          op.src = readRect(words);
+          words >> hex;
+          op.flags = hexValue(hex);
+        } else {
+          op.kind = Op::Text;
+          std::string align;
+          words >> op.x >> op.y >> hex >> align;
+          op.value = hexValue(hex);
+          op.align = hexValue(align);
+          std::getline(words >> std::ws, op.text);
+        }
+        out.back().scenes[scene].back().push_back(op);
+      }
+    }
+    return out;
+  }();
+  return configs;
+}
+
+std::string pictureFile(const std::string& name) {
+  return std::string(BEATWICK_ASSETS) + "/" + name;
+}
+
+std::wstring wide(const std::string& s) {
+  return std::wstring(s.begin(), s.end());
+}
+
+int fontPixels(int screenWidth) {
+  return 11 * std::max(screenWidth, 240) / 240;
+}
+
+// --- ours -----------------------------------------------------------------------
+
+class Ours {
+ public:
+  explicit Ours(const Config& c)
+      : config_(c), session_(device::testing::Session::headlessOptions(c.width, c.height, c.depth)) {
+    DirectDrawCreate(nullptr, &dd_, nullptr);
+    dd_->SetCooperativeLevel(nullptr, 0);
+    DDSURFACEDESC d{};
+    d.dwSize = sizeof d;
+    d.dwFlags = DDSD_CAPS;
+    d.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
+    dd_->CreateSurface(&d, &primary_, nullptr);
+    back = surface(c.width, c.height);
+    for (const Picture& p : c.pictures) pictures[p.id] = load(p);
+  }
+  ~Ours() {
+    for (auto& [id, s] : pictures) s->Release();
+    back->Release();
+    primary_->Release();
+    dd_->Release();
+  }
+  Ours(const Ours&) = delete;
+  Ours& operator=(const Ours&) = delete;
+
+  HRESULT run(const Op& op) {
+    switch (op.kind) {
+      case Op::Fill: {
+        DDBLTFX fx{};
+        fx.dwSize = sizeof fx;
+        fx.dwFillColor = op.value;
+        return back->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fx);
+      }
+      case Op::Blit: {
+        RECT dest = op.dest, src = op.src;
+        return back->Blt(&dest, pictures.at(op.source), &src, op.flags, nullptr);
+      }
+      case Op::Text:
+        text(op);
+        return DD_OK;
+    }
+    return DD_OK;
+  }
+  void flip() {
+    RECT all{0, 0, config_.width, config_.height};
+    RECT same = all;
+    primary_->Blt(&all, back, &same, 0, nullptr);
+  }
+  void frame(const std::vector<Op>& ops) {
+    for (const Op& op : ops) run(op);
+    flip();
+  }
+
+  // The back buffer's rows, for counting what an operation changed.
+  std::vector<uint8_t> backPixels() {
+    DDSURFACEDESC d{};
+    d.dwSize = sizeof d;
+    std::vector<uint8_t> out;
+    if (back->Lock(nullptr, &d, 0, nullptr) != DD_OK) return out;
+    const size_t row = static_cast<size_t>(config_.width) * (config_.depth / 8);
+    for (int y = 0; y < config_.height; ++y) {
+      const auto* line = static_cast<const uint8_t*>(d.lpSurface) + static_cast<size_t>(y) * d.lPitch;
+      out.insert(out.end(), line, line + row);
+    }
+    back->Unlock(nullptr);
+    return out;
+  }
+  // Raw pixel values of a picture, for counting its keyed pixels.
+  std::vector<uint32_t> picturePixels(int id, int& width, int& height) {
+    IDirectDrawSurface* s = pictures.at(id);
+    DDSURFACEDESC d{};
+    d.dwSize = sizeof d;
+    std::vector<uint32_t> out;
+    if (s->Lock(nullptr, &d, 0, nullptr) != DD_OK) return out;
+    width = static_cast<int>(d.dwWidth);
+    height = static_cast<int>(d.dwHeight);
+    const int bytes = static_cast<int>(d.ddpfPixelFormat.dwRGBBitCount / 8);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        uint32_t v = 0;
+        std::memcpy(&v,
+                    static_cast<const uint8_t*>(d.lpSurface) + static_cast<size_t>(y) * d.lPitch + x * bytes,
+                    static_cast<size_t>(bytes));
+        out.push_back(v);
+      }
+    s->Unlock(nullptr);
+    return out;
+  }
+
+  IDirectDrawSurface* back = nullptr;
+  std::map<int, IDirectDrawSurface*> pictures;
+
+ private:
+  IDirectDrawSurface* surface(int w, int h) {
+    DDSURFACEDESC d{};
+    d.dwSize = sizeof d;
+    d.dwFlags = DDSD_WIDTH | DDSD_HEIGHT;
+    d.dwWidth = static_cast<DWORD>(w);
+    d.dwHeight = static_cast<DWORD>(h);
+    IDirectDrawSurface* s = nullptr;
+    dd_->CreateSurface(&d, &s, nullptr);
+    return s;
+  }
+  // As Kelvara loads a picture: the file's bitmap copied onto a surface of
+  // its size, keyed as recorded.
+  IDirectDrawSurface* load(const Picture& p) {
+    IDirectDrawSurface* s = surface(p.width, p.height);
+    HBITMAP bitmap = SHLoadImageFile(wide(pictureFile(p.file)).c_str());
+    HDC memory = CreateCompatibleDC(nullptr);
+    HGDIOBJ previous = SelectObject(memory, bitmap);
+    HDC target = nullptr;
+    if (s->GetDC(&target) == DD_OK) {
+      StretchBlt(target, 0, 0, p.width, p.height, memory, 0, 0, p.width, p.height, SRCCOPY);
+      s->ReleaseDC(target);
+    }
+    SelectObject(memory, previous);
+    DeleteDC(memory);
+    DeleteObject(bitmap);
+    if (p.keyed) {
+      DDCOLORKEY key{p.key, p.key};
+      s->SetColorKey(DDCKEY_SRCBLT, &key);
+    }
+    return s;
+  }
+  void text(const Op& op) {
+    HDC dc = nullptr;
+    if (back->GetDC(&dc) != DD_OK) return;
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, op.value);
+    SetTextAlign(dc, op.align);
+    std::wstring w = wide(op.text);
+    // The options the game passes (0x1), no rectangle.
+    ExtTextOutW(dc, op.x, op.y, 0x1, nullptr, w.c_str(), static_cast<UINT>(w.size()), nullptr);
+    back->ReleaseDC(dc);
+  }
+
+  const Config& config_;
+  device::testing::Session session_;
+  IDirectDraw* dd_ = nullptr;
+  IDirectDrawSurface* primary_ = nullptr;
+};
+
+// --- what the replay must move -----------------------------------------------
+
+int area(const RECT& r) {
+  return std::max(0, static_cast<int>(r.right - r.left)) * std::max(0, static_cast<int>(r.bottom - r.top));
+}
+
+bool coversScreen(const Op& op, const Config& c) {
+  return op.kind == Op::Blit && op.flags == 0 && op.dest.left <= 0 && op.dest.top <= 0 &&
+         op.dest.right >= c.width && op.dest.bottom >= c.height;
+}
+
+// Bytes read and written by the device for one scene, every frame counted:
+// a blit reads one source pixel for each destination pixel and writes it
+// (keyed: only those that are not the key); text writes the pixels it
+// changes and reads them first to blend; a refused blit moves nothing; the
+// copy to the screen reads and writes the whole screen.
+double sceneBytes(Ours& ours, const Config& c, const std::vector<std::vector<Op>>& frames) {
+  const int bytes = c.depth / 8;
+  double total = 0;
+  std::map<int, std::vector<uint32_t>> pixels;
+  std::map<int, std::pair<int, int>> sizes;
+  for (const Picture& p : c.pictures)
+    pixels[p.id] = ours.picturePixels(p.id, sizes[p.id].first, sizes[p.id].second);
+  for (const std::vector<Op>& ops : frames) {
+    for (size_t i = 0; i < ops.size(); ++i) {
+      const Op& op = ops[i];
+      if (op.kind == Op::Fill) {
+        if (i + 1 < ops.size() && coversScreen(ops[i + 1], c)) continue;
+        total += double(c.width) * c.height * bytes;
+        continue;
+      }
+      if (op.kind == Op::Text) {
+        std::vector<uint8_t> before = ours.backPixels();
+        ours.run(op);
+        std::vector<uint8_t> after = ours.backPixels();
+        int changed = 0;
+        for (size_t at = 0; at + bytes <= before.size(); at += bytes)
+          changed += std::memcmp(&before[at], &after[at], bytes) != 0;
+        total += 2.0 * changed * bytes;
+        continue;
+      }
+      if (ours.run(op) != DD_OK) continue;
+      const int destW = op.dest.right - op.dest.left, destH = op.dest.bottom - op.dest.top;
+      RECT clipped{std::max<LONG>(op.dest.left, 0), std::max<LONG>(op.dest.top, 0),
+                   std::min<LONG>(op.dest.right, c.width), std::min<LONG>(op.dest.bottom, c.height)};
+      const int shown = area(clipped);
+      int written = shown;
+      const Picture* picture = nullptr;
+      for (const Picture& p : c.pictures)
+        if (p.id == op.source) picture = &p;
+      if ((op.flags & DDBLT_KEYSRC) && picture && picture->keyed && destW > 0 && destH > 0) {
+        const std::vector<uint32_t>& from = pixels[op.source];
+        const int pitch = sizes[op.source].first;
+        const int srcW = op.src.right - op.src.left, srcH = op.src.bottom - op.src.top;
+        written = 0;
+        for (LONG y = clipped.top; y < clipped.bottom; ++y) {
+          const int sy = op.src.top + static_cast<int>(int64_t{y - op.dest.top} * srcH / destH);
+          for (LONG x = clipped.left; x < clipped.right; ++x) {
+            const int sx = op.src.left + static_cast<int>(int64_t{x - op.dest.left} * srcW / destW);
+            written += from[static_cast<size_t>(sy) * pitch + sx] != picture->key;
+          }
+        }
+      }
+      total += double(shown + written) * bytes;
+    }
+    total += 2.0 * c.width * c.height * bytes;
+  }
+  return total;
+}
+
+// --- SDL2 ---------------------------------------------------------------------
+
+struct SurfaceDeleter {
+  void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+};
+using SdlSurface = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
+
+SDL_Rect sdlRect(const RECT& r) {
+  return SDL_Rect{r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
+
+class Sdl {
+ public:
+  Sdl(const Config& c, bool tuned) : config_(c), tuned_(tuned) {
+    format_ = c.depth == 32 ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_RGB565;
+    screen_.reset(make(c.width, c.height));
+    back_.reset(make(c.width, c.height));
+    for (const Picture& p : c.pictures) {
+      SDL_Surface* loaded = IMG_Load(pictureFile(p.file).c_str());
+      SDL_Surface* converted = loaded ? SDL_ConvertSurfaceFormat(loaded, format_, 0) : nullptr;
+      SDL_FreeSurface(loaded);
+      opaque_[p.id].reset(converted);
+      if (!converted) continue;
+      keyed_[p.id].reset(SDL_ConvertSurfaceFormat(converted, format_, 0));
+      SDL_SetColorKey(keyed_[p.id].get(), SDL_TRUE, 0);
+    }
+    if (!TTF_WasInit()) TTF_Init();
+    font_ = TTF_OpenFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", fontPixels(c.width));
+  }
+  ~Sdl() {
+    if (font_) TTF_CloseFont(font_);
+  }
+  Sdl(const Sdl&) = delete;
+  Sdl& operator=(const Sdl&) = delete;
+
+  // The tuned version's sprites, scaled and keyed once for each way a frame
+  // uses them.
+  void prepare(const std::vector<std::vector<Op>>& frames) {
+    for (const std::vector<Op>& ops : frames)
+      for (const Op& op : ops) {
+        if (op.kind == Op::Text) cachedText(op);
+        if (op.kind != Op::Blit) continue;
+        auto k = key(op);
+        if (sprites_.count(k)) continue;
+        SDL_Rect src = sdlRect(op.src);
+        SDL_Rect dest{0, 0, op.dest.right - op.dest.left, op.dest.bottom - op.dest.top};
+        SDL_Surface* from = opaque_[op.source].get();
+        SDL_Surface* sprite = dest.w > 0 && dest.h > 0 ? make(dest.w, dest.h) : nullptr;
+        if (sprite && from) SDL_BlitScaled(from, &src, sprite, &dest);
+        if (sprite && (op.flags & DDBLT_KEYSRC)) SDL_SetColorKey(sprite, SDL_TRUE | SDL_RLEACCEL, 0);
+        sprites_[k].reset(sprite);
+      }
+  }
+
+  void frame(const std::vector<Op>& ops, const std::vector<bool>& refused) {
+    for (size_t i = 0; i < ops.size(); ++i) {
+      if (refused[i]) continue;
+      const Op& op = ops[i];
+      if (op.kind == Op::Fill) {
+        SDL_FillRect(back_.get(), nullptr, op.value);
+      } else if (op.kind == Op::Text) {
+        text(op);
+      } else if (tuned_) {
+        SDL_Rect dest = sdlRect(op.dest);
+        SDL_BlitSurface(sprites_[key(op)].get(), nullptr, back_.get(), &dest);
+      } else {
+        SDL_Surface* from = (op.flags & DDBLT_KEYSRC) ? keyed_[op.source].get() : opaque_[op.source].get();
+        SDL_Rect src = sdlRect(op.src), dest = sdlRect(op.dest);
+        if (src.w == dest.w && src.h == dest.h) {
+          SDL_BlitSurface(from, &src, back_.get(), &dest);
+        } else {
+          SDL_BlitScaled(from, &src, back_.get(), &dest);
+        }
+      }
+    }
+    SDL_BlitSurface(back_.get(), nullptr, screen_.get(), nullptr);
+  }
+
+ private:
+  using SpriteKey = std::tuple<int, LONG, LONG, LONG, LONG, LONG, LONG, DWORD>;
+  static SpriteKey key(const Op& op) {
+    return {op.source,
+            op.src.left,
+            op.src.top,
+            op.src.right - op.src.left,
+            op.src.bottom - op.src.top,
+            op.dest.right - op.dest.left,
+            op.dest.bottom - op.dest.top,
+            op.flags & DDBLT_KEYSRC};
+  }
+  SDL_Surface* make(int w, int h) const {
+    return SDL_CreateRGBSurfaceWithFormat(0, w, h, SDL_BITSPERPIXEL(format_), format_);
+  }
+  SDL_Surface* render(const Op& op) const {
+    if (!font_) return nullptr;
+    SDL_Color colour{static_cast<Uint8>(op.value), static_cast<Uint8>(op.value >> 8),
+                     static_cast<Uint8>(op.value >> 16), 255};
+    return TTF_RenderUTF8_Blended(font_, op.text.c_str(), colour);
+  }
+  SDL_Surface* cachedText(const Op& op) {
+    auto& slot = texts_[{op.text, op.value}];
+    if (!slot) slot.reset(render(op));
+    return slot.get();
+  }
+  void text(const Op& op) {
+    SDL_Surface* t = tuned_ ? cachedText(op) : render(op);
+    if (!t) return;
+    // Centred on x, as the game's text is aligned.
+    SDL_Rect at{op.x - t->w / 2, op.y, t->w, t->h};
+    SDL_BlitSurface(t, nullptr, back_.get(), &at);
+    if (!tuned_) SDL_FreeSurface(t);
+  }
+
+  const Config& config_;
+  bool tuned_;
+  Uint32 format_ = 0;
+  SdlSurface screen_, back_;
+  std::map<int, SdlSurface> opaque_, keyed_;
+  std::map<SpriteKey, SdlSurface> sprites_;
+  std::map<std::pair<std::string, uint32_t>, SdlSurface> texts_;
+  TTF_Font* font_ = nullptr;
+};
+
+// --- the benchmarks -----------------------------------------------------------
+
+const Config& configOf(const benchmark::State& state) {
+  return fixture().at(static_cast<size_t>(state.range(0)));
+}
+const std::vector<std::vector<Op>>& sceneOf(const benchmark::State& state) {
+  const Config& c = configOf(state);
+  return state.range(1) == 0 ? c.scenes.at("menu") : c.scenes.at("play");
+}
+
+// Which calls of each frame the device refuses (rectangles off the
+// surface): SDL would clip and draw them, so they are left out there.
+std::vector<std::vector<bool>> refusals(const Config& c, const std::vector<std::vector<Op>>& frames) {
+  Ours ours(c);
+  std::vector<std::vector<bool>> out;
+  for (const std::vector<Op>& ops : frames) {
+    out.emplace_back();
+    for (const Op& op : ops) out.back().push_back(ours.run(op) != DD_OK);
+  }
+  return out;
+}
+
+// frame_time: seconds per frame of the scene (the time column is the whole scene).
+void perFrame(benchmark::State& state, size_t frames) {
+  state.counters["frames"] = static_cast<double>(frames);
+  state.counters["frame_time"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * frames),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void replayOurs(benchmark::State& state) {
+  const auto& frames = sceneOf(state);
+  Ours ours(configOf(state));
+  for (auto _ : state)
+    for (const std::vector<Op>& ops : frames) ours.frame(ops);
+  perFrame(state, frames.size());
+}
+
+void replaySdl(benchmark::State& state, bool tuned) {
+  const auto& frames = sceneOf(state);
+  const auto refused = refusals(configOf(state), frames);
+  Sdl sdl(configOf(state), tuned);
+  if (tuned) sdl.prepare(frames);
+  for (auto _ : state)
+    for (size_t i = 0; i < frames.size(); ++i) sdl.frame(frames[i], refused[i]);
+  perFrame(state, frames.size());
+}
+void replaySdlPlain(benchmark::State& state) {
+  replaySdl(state, false);
+}
+void replaySdlTuned(benchmark::State& state) {
+  replaySdl(state, true);
+}
+
+// memcpy of half the bytes the scene moves (each byte copied is one read and
+// one write), between buffers the size of the screen.
+void replayFloor(benchmark::State& state) {
+  const Config& c = configOf(state);
+  const auto& frames = sceneOf(state);
+  double bytes = 0;
+  {
+    Ours ours(c);
+    bytes = sceneBytes(ours, c, frames);
+  }
+  const size_t screen = static_cast<size_t>(c.width) * c.height * (c.depth / 8);
+  std::vector<uint8_t> from(screen, 1), to(screen, 2);
+  const auto copies = static_cast<size_t>(bytes / 2);
+  for (auto _ : state) {
+    for (size_t left = copies; left > 0;) {
+      const size_t n = std::min(left, screen);
+      std::memcpy(to.data(), from.data(), n);
+      left -= n;
+    }
+    benchmark::ClobberMemory();
+  }
+  perFrame(state, frames.size());
+  state.counters["bytes_per_frame"] = bytes / static_cast<double>(frames.size());
+}
+
+void screenshot(benchmark::State& state) {
+  const Config& c = fixture().at(static_cast<size_t>(state.range(0)));
+  Ours ours(c);
+  ours.frame(c.scenes.at("play").back());
+  const std::string file = std::string(P_tmpdir) + "/beatwick-bench-screenshot.png";
+  for (auto _ : state) device::savePng(device::screen(), file);
+  std::remove(file.c_str());
+}
+
+void configs(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"config", "scene"})->Unit(benchmark::kMicrosecond);
+  for (size_t i = 0; i < fixture().size(); ++i)
+    for (int scene : {0, 1}) b->Args({static_cast<int64_t>(i), scene});
+}
+
+}  // namespace
+
+BENCHMARK(replayOurs)->Name("frame/ours")->Apply(configs);
+BENCHMARK(replaySdlPlain)->Name("frame/sdl")->Apply(configs);
+BENCHMARK(replaySdlTuned)->Name("frame/sdl_tuned")->Apply(configs);
+BENCHMARK(replayFloor)->Name("frame/floor")->Apply(configs);
+
+BENCHMARK(screenshot)->Name("screenshot")->ArgName("config")->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

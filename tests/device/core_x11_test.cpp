@@ -45,6 +45,9 @@ class ProbeWindow : public ::testing::Test {
     program_ = std::make_unique<coretest::Child>(
         argv,
         std::vector<std::string>{"DISPLAY=" + x_->display(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
+                                 // SDL drops a press that comes within 10 ms of a focus
+                                 // change, as a click just after the window is shown does.
+                                 "SDL_MOUSE_FOCUS_CLICKTHROUGH=1",
                                  // The X and D-Bus client libraries keep a few blocks to the end of
                                  // the process; a sanitizer run would report them as ours.
                                  "ASAN_OPTIONS=detect_leaks=0"});
@@ -60,7 +63,7 @@ class ProbeWindow : public ::testing::Test {
 
   void expectCleanEnd() {
     program_->terminate();  // SDL turns the signal into a close request
-    EXPECT_EQ(program_->wait(), 0);
+    EXPECT_EQ(program_->wait(), 0) << program_->output();
     EXPECT_TRUE(program_->waitForLine("destroy 0 0 0")) << program_->output();
   }
 

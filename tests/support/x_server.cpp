@@ -22,20 +22,34 @@ bool ofClass(Display* display, Window window, const std::string& windowClass) {
   return match;
 }
 
-// A top-level window of the class that is shown already.
-Window shownOfClass(Display* display, const std::string& windowClass) {
-  Window root = 0, parent = 0, *children = nullptr;
+// A shown window of the class anywhere in the tree under `parent` (under a
+// window manager the program's window sits inside the manager's frame).
+Window shownOfClass(Display* display, Window parent, const std::string& windowClass) {
+  Window root = 0, up = 0, *children = nullptr;
   unsigned int count = 0;
   Window found = 0;
-  if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return 0;
+  if (!XQueryTree(display, parent, &root, &up, &children, &count)) return 0;
   for (unsigned int i = 0; i < count && !found; ++i) {
     XWindowAttributes attributes{};
-    if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable &&
-        ofClass(display, children[i], windowClass))
-      found = children[i];
+    if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable)
+      continue;
+    found = ofClass(display, children[i], windowClass) ? children[i]
+                                                       : shownOfClass(display, children[i], windowClass);
   }
   if (children) XFree(children);
   return found;
+}
+
+// Map events of the root's children and of their children: a window
+// manager's frame and the program's window inside it.
+void listen(Display* display) {
+  Window rootWindow = DefaultRootWindow(display);
+  XSelectInput(display, rootWindow, SubstructureNotifyMask);
+  Window root = 0, up = 0, *children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(display, rootWindow, &root, &up, &children, &count)) return;
+  for (unsigned int i = 0; i < count; ++i) XSelectInput(display, children[i], SubstructureNotifyMask);
+  if (children) XFree(children);
 }
 
 // A window that goes away between two requests is expected here, not fatal.
@@ -51,9 +65,9 @@ std::string waitForMappedWindow(const std::string& display, const std::string& w
   XErrorHandler previous = XSetErrorHandler(ignoreErrors);
   // Listening before looking: a window mapped in between is then either
   // found shown or reported by its event.
-  XSelectInput(x, DefaultRootWindow(x), SubstructureNotifyMask);
+  listen(x);
   XSync(x, False);
-  Window found = shownOfClass(x, windowClass);
+  Window found = shownOfClass(x, DefaultRootWindow(x), windowClass);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (!found) {
     if (XPending(x) == 0) {
@@ -66,7 +80,9 @@ std::string waitForMappedWindow(const std::string& display, const std::string& w
     }
     XEvent event;
     XNextEvent(x, &event);
-    if (event.type == MapNotify && ofClass(x, event.xmap.window, windowClass)) found = event.xmap.window;
+    if (event.type == CreateNotify && event.xcreatewindow.parent == DefaultRootWindow(x))
+      XSelectInput(x, event.xcreatewindow.window, SubstructureNotifyMask);
+    if (event.type == MapNotify) found = shownOfClass(x, DefaultRootWindow(x), windowClass);
   }
   XSetErrorHandler(previous);
   XCloseDisplay(x);

@@ -33,27 +33,28 @@ AppFolder::AppFolder(const std::string& prefix) : folder_(prefix) {
   fs::create_directory(home());
 }
 
-void AppFolder::useProgramData(const fs::path& folder, bool alone) {
-  alone_ = alone;
+void AppFolder::useProgramData(const fs::path& folder, bool alone, const std::string& under) {
   dataOptions_.clear();
+  installed_.clear();
   if (!alone) {
     dataOptions_ = {"--mount", "\\Program Files\\beatwick=" + folder.string()};
     return;
   }
   // An installed layout: bin/ with the program, share/beatwick/ its data.
+  installed_ = under.empty() ? dir() : dir() / under;
   const fs::path bin = BEATWICK_BIN_DIR;
-  fs::create_directories(dir() / "bin");
-  fs::create_directories(dir() / "share");
+  fs::create_directories(installed_ / "bin");
+  fs::create_directories(installed_ / "share");
   for (const char* name : {"beatwick", "libkelvara.so", "libdevice.so"}) {
     std::error_code linked;
-    fs::create_hard_link(bin / name, dir() / "bin" / name, linked);
-    if (linked) fs::copy_file(bin / name, dir() / "bin" / name);
+    fs::create_hard_link(bin / name, installed_ / "bin" / name, linked);
+    if (linked) fs::copy_file(bin / name, installed_ / "bin" / name);
   }
-  fs::create_directory_symlink(fs::absolute(folder), dir() / "share/beatwick");
+  fs::create_directory_symlink(fs::absolute(folder), installed_ / "share/beatwick");
 }
 
 fs::path AppFolder::program() const {
-  return alone_ ? dir() / "bin/beatwick" : fs::path(BEATWICK_BIN_DIR) / "beatwick";
+  return installed_.empty() ? fs::path(BEATWICK_BIN_DIR) / "beatwick" : installed_ / "bin/beatwick";
 }
 
 std::vector<std::string> AppFolder::arguments(const std::vector<std::string>& options,

@@ -37,8 +37,9 @@ class AppFolder {
   // The program's data: `folder` mounted over the built program's folder
   // (what it lacks still comes from there), or with `alone` the only data
   // the program has: the built program is linked into a folder of its own
-  // with `folder` as its installed data.
-  void useProgramData(const std::filesystem::path& folder, bool alone = false);
+  // (`under` here, bin/ beside share/beatwick/) with `folder` as its
+  // installed data.
+  void useProgramData(const std::filesystem::path& folder, bool alone = false, const std::string& under = "");
 
   // Runs the program with --headless, a trace, its own device home (unless
   // the options name one), `--tracks` of tracks/ here when a test made it,
@@ -55,7 +56,7 @@ class AppFolder {
   std::filesystem::path program() const;
   test_support::TempFolder folder_;
   std::vector<std::string> dataOptions_;
-  bool alone_ = false;
+  std::filesystem::path installed_;  // the linked program's prefix; empty: the built program
 };
 
 }  // namespace e2e

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -13,6 +14,7 @@
 
 #include "shell_run.h"
 #include "support/screenshot.h"
+#include "support/text_file.h"
 #include "support/trace_reader.h"
 #include "support/wait_for.h"
 
@@ -285,6 +287,29 @@ TEST(ShellE2E, MissingGraphicsAreReportedAndTheGameStillRuns) {
   EXPECT_NE(result.errors.find("\\graphics\\exit_pressed.bmp"), std::string::npos);
   EXPECT_NE(result.errors.find("\\graphics\\multiplier.bmp"), std::string::npos);
   EXPECT_EQ(countLines(result.trace, "RenderFile("), 2) << "the intro, then the track's music";
+}
+
+TEST(ShellE2E, AProgramFolderOf300CharactersPlaysAndLogsInItsOwnHome) {
+  AppFolder app;
+  // Deeper than any path the game formats; every folder on the way holds a
+  // chart and a log that the game must never reach.
+  std::string deep;
+  while (deep.size() < 300) deep += std::string(deep.empty() ? "" : "/") + std::string(50, 'p');
+  app.useProgramData(std::filesystem::path(BEATWICK_FIXTURES) / "shell/app", /*alone=*/true, deep);
+  std::vector<std::filesystem::path> decoys;
+  for (std::filesystem::path at = app.file(deep); at != app.dir(); at = at.parent_path()) {
+    std::filesystem::create_directories(at / "tracks");
+    std::ofstream(at / "tracks/track1.txt") << "L 500\nR 400\n";  // out of order: it would end the game
+    std::ofstream(at / "log.txt") << "not the game's";
+    decoys.push_back(at);
+  }
+  const RunResult result =
+      app.run({"--screenshot", shot(app, 3000), "--until", "3500"}, "1200 down 240 369\n1250 up 240 369\n");
+  expectCleanEnd(result);  // the log read from the device home's storage
+  EXPECT_EQ(countLines(result.errors, "Error in Track File"), 0) << result.errors;
+  expectColour(load(app, 3000), 20, 200, {60, 60, 60}, "play background");
+  for (const std::filesystem::path& at : decoys)
+    EXPECT_EQ(test_support::readFile(at / "log.txt"), "not the game's");
 }
 
 TEST(ShellE2E, TrackEndReturnsToTheMenuAtRest) {

@@ -115,6 +115,8 @@ bool writeOption(const std::string& path, std::string_view name, std::string_vie
   }
   if (!written) out += replacement + "\n";
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+  // What a write of a killed run (a tool that sets an option) left beside it.
+  system::removeStaleTemporaries(std::filesystem::path(path).parent_path().string());
   if (!system::writeStateFile(path, out)) {
     error = "cannot write " + path;
     return false;

@@ -125,6 +125,19 @@ TEST(FrameScaler, NearestRepeatsWholePixelsAndLinearBlendsBetweenThem) {
   EXPECT_LT(soft.at(2, 0) & 0xFF, between) << "rising from black towards white";
 }
 
+TEST(FrameScaler, LinearBlendsAlikeInEitherByteOrder) {
+  // The usual order is blended four pixels at a time, the other one by one.
+  Source source(3, 2, 32, {0x102030, 0xF0A050, 0x00FF00, 0x8040C0, 0x0000FF, 0xFFFFFF});
+  FrameScaler scaler;
+  Target usual(11, 7, 32, kFill), swapped(11, 7, 32, kFill);
+  swapped.view.redShift = 0, swapped.view.blueShift = 16;
+  ASSERT_TRUE(scaler.draw(source.view, usual.view, Box{0, 0, 11, 7}, ScaleQuality::Linear));
+  ASSERT_TRUE(scaler.draw(source.view, swapped.view, Box{0, 0, 11, 7}, ScaleQuality::Linear));
+  auto swap = [](uint32_t p) { return (p & 0xFF) << 16 | (p & 0xFF00) | (p >> 16 & 0xFF); };
+  for (int y = 0; y < 7; ++y)
+    for (int x = 0; x < 11; ++x) ASSERT_EQ(swap(usual.at(x, y)), swapped.at(x, y)) << x << "," << y;
+}
+
 TEST(FrameScaler, ARectanglePastTheTargetIsClippedAndTheNextFrameIsDrawnAfresh) {
   Source source(2, 2, 16, {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF});
   Target target(3, 3, 32, kFill);

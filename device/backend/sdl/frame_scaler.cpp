@@ -32,10 +32,6 @@ inline uint32_t rgbAt(const uint8_t* row, int x) {
   }
 }
 
-uint32_t rgbAt(const uint8_t* row, int x, int bitsPerPixel) {
-  return bitsPerPixel == 16 ? rgbAt<16>(row, x) : rgbAt<32>(row, x);
-}
-
 template <int Bits>
 inline uint32_t targetPixel(uint32_t rgb, int redShift, int greenShift, int blueShift) {
   uint32_t r = rgb >> 16 & 255, g = rgb >> 8 & 255, b = rgb & 255;
@@ -46,11 +42,6 @@ inline uint32_t targetPixel(uint32_t rgb, int redShift, int greenShift, int blue
   }
 }
 
-uint32_t targetPixel(uint32_t rgb, const TargetView& t) {
-  return t.bitsPerPixel == 16 ? targetPixel<16>(rgb, 0, 0, 0)
-                              : targetPixel<32>(rgb, t.redShift, t.greenShift, t.blueShift);
-}
-
 template <int Bits>
 inline void store(uint8_t* row, int x, uint32_t pixel) {
   if constexpr (Bits == 16) {
@@ -58,14 +49,6 @@ inline void store(uint8_t* row, int x, uint32_t pixel) {
     std::memcpy(row + 2 * x, &p, 2);
   } else {
     std::memcpy(row + 4 * x, &pixel, 4);
-  }
-}
-
-void store(uint8_t* row, int x, uint32_t pixel, int bitsPerPixel) {
-  if (bitsPerPixel == 16) {
-    store<16>(row, x, pixel);
-  } else {
-    store<32>(row, x, pixel);
   }
 }
 
@@ -222,15 +205,61 @@ void FrameScaler::nearest(const PixelView& source, const TargetView& target, Box
   }
 }
 
+// `upper` towards `lower` by weight/256 straight into 0x00RRGGBB target
+// pixels, four at a time in SSE2; how many it did.
+int blendWide(const uint32_t* upper, const uint32_t* lower, uint32_t weight, uint8_t* out, int count,
+              const TargetView& t) {
+#if defined(__x86_64__)
+  if (t.redShift != 16 || t.greenShift != 8 || t.blueShift != 0) return 0;
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i towards = _mm_set1_epi16(static_cast<int16_t>(weight));
+  const __m128i keep = _mm_set1_epi16(static_cast<int16_t>(256 - weight));
+  // Each channel stays within 255 x 256, so 16 unsigned bits hold the sum.
+  auto half = [&](__m128i a, __m128i b) {
+    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, keep), _mm_mullo_epi16(b, towards)), 8);
+  };
+  int i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + i));
+    const __m128i low = half(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
+    const __m128i high = half(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), _mm_packus_epi16(low, high));
+  }
+  return i;
+#else
+  (void)upper, (void)lower, (void)weight, (void)out, (void)count, (void)t;
+  return 0;
+#endif
+}
+
+// One blended row into the target: `upper` towards `lower` by `weight`.
+template <int Bits>
+void blendRow(const uint32_t* upper, const uint32_t* lower, uint32_t weight, uint8_t* out, int count,
+              const TargetView& t) {
+  if constexpr (Bits == 32) {
+    const int done = blendWide(upper, lower, weight, out, count, t);
+    upper += done, lower += done, out += 4 * done, count -= done;
+  }
+  const int rs = t.redShift, gs = t.greenShift, bs = t.blueShift;
+  for (int i = 0; i < count; ++i)
+    store<Bits>(out, i, targetPixel<Bits>(mix(upper[i], lower[i], weight), rs, gs, bs));
+}
+
 void FrameScaler::linear(const PixelView& source, const TargetView& target, Box rect, Box visible) {
+  // Source rows in 0x00RRGGBB, converted as the nearest path converts.
+  const TargetView rgb{nullptr, 0, 0, 0, 32, 16, 8, 0};
   auto across = [&](int sy, std::vector<uint32_t>& out) {
     const uint8_t* in = source.pixels + static_cast<ptrdiff_t>(sy) * source.pitch;
+    convertRow(in, source.bitsPerPixel, reinterpret_cast<uint8_t*>(row_.data()), source.width, rgb);
+    const uint32_t* pixels = row_.data();
     for (size_t i = 0; i < columns_.size(); ++i) {
       const Tap& t = columns_[i];
-      out[i] =
-          mix(rgbAt(in, t.first, source.bitsPerPixel), rgbAt(in, t.second, source.bitsPerPixel), t.weight);
+      out[i] = t.weight ? mix(pixels[t.first], pixels[t.second], t.weight) : pixels[t.first];
     }
   };
+  const int bytes = target.bitsPerPixel / 8;
+  const int skipped = visible.x - rect.x;
   for (int y = visible.y; y < visible.y + visible.h; ++y) {
     const Tap& t = rows_[static_cast<size_t>(y - rect.y)];
     if (upperRow_ != t.first) {
@@ -246,10 +275,11 @@ void FrameScaler::linear(const PixelView& source, const TargetView& target, Box 
       across(t.second, lower_);
       lowerRow_ = t.second;
     }
-    uint8_t* out = target.pixels + static_cast<ptrdiff_t>(y) * target.pitch;
-    for (int x = visible.x; x < visible.x + visible.w; ++x) {
-      size_t i = static_cast<size_t>(x - rect.x);
-      store(out, x, targetPixel(mix(upper_[i], lower_[i], t.weight), target), target.bitsPerPixel);
+    uint8_t* out = target.pixels + static_cast<ptrdiff_t>(y) * target.pitch + visible.x * bytes;
+    if (bytes == 2) {
+      blendRow<16>(upper_.data() + skipped, lower_.data() + skipped, t.weight, out, visible.w, target);
+    } else {
+      blendRow<32>(upper_.data() + skipped, lower_.data() + skipped, t.weight, out, visible.w, target);
     }
   }
 }

@@ -6,14 +6,16 @@ paused (the pause sign) and unfocused (the focus lost during play). Each
 state reports both programs' CPU (share of one core), their ratio, and the
 presents per second of each; the game's presents are counted from a second,
 recorded run of the same state, so that the recording costs the CPU run
-nothing.
+nothing. Each CPU figure is the median of REPEAT runs (3): on a busy machine
+one run can be starved of the CPU and present less.
 
-Usage: window_cpu.py BIN_DIR [--seconds N] [--benchmark_out=FILE.json]
+Usage: window_cpu.py BIN_DIR [--seconds N] [--repeat N] [--benchmark_out=FILE.json]
 """
 import json
 import os
 import shutil
 import signal
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -95,7 +97,8 @@ def frames_between(replay, start_ms, end_ms):
     return frames
 
 
-def measure(bin_dir, work, env, state, seconds, picture):
+def cpu_run(bin_dir, work, env, state, seconds, picture):
+    """Both programs' CPU, in % of one core, over `seconds` of `state`."""
     bare = subprocess.Popen([os.path.join(bin_dir, "window_bare"), str(seconds + 30), picture],
                             env=env, stdout=subprocess.PIPE, text=True)
     game = start_game(bin_dir, work, env, state)
@@ -108,8 +111,13 @@ def measure(bin_dir, work, env, state, seconds, picture):
     stop(game)
     stop(bare)
     elapsed = after[2] - before[2]
-    game_cpu = 100 * (after[0] - before[0]) / elapsed
-    bare_cpu = 100 * (after[1] - before[1]) / elapsed
+    return 100 * (after[0] - before[0]) / elapsed, 100 * (after[1] - before[1]) / elapsed
+
+
+def measure(bin_dir, work, env, state, seconds, picture, repeat):
+    runs = [cpu_run(bin_dir, work, env, state, seconds, picture) for _ in range(repeat)]
+    game_cpu = statistics.median(r[0] for r in runs)
+    bare_cpu = statistics.median(r[1] for r in runs)
 
     # The presents, counted from a recording of the same state alone.
     replay = os.path.join(work, state + ".replay")
@@ -137,6 +145,7 @@ def main():
         sys.exit(__doc__)
     bin_dir = args[0]
     seconds = int(args[args.index("--seconds") + 1]) if "--seconds" in args else 5
+    repeat = int(args[args.index("--repeat") + 1]) if "--repeat" in args else 3
     for tool in ("Xvfb", "xdotool"):
         if not shutil.which(tool):
             sys.exit(f"window_cpu: {tool} is missing (scripts/install-deps dev)")
@@ -155,7 +164,7 @@ def main():
         results = []
         print(f"{'state':<10} {'beatwick %cpu':>14} {'bare %cpu':>10} {'ratio':>6} {'presents/s':>11}")
         for state in STATES:
-            r = measure(bin_dir, work, env, state, seconds, picture)
+            r = measure(bin_dir, work, env, state, seconds, picture, repeat)
             results.append(r)
             ratio = "-" if r["ratio"] is None else f"{r['ratio']:.2f}"
             print(f"{state:<10} {r['beatwick_cpu_percent']:>14.2f} {r['bare_cpu_percent']:>10.2f} {ratio:>6} "
@@ -166,7 +175,7 @@ def main():
         shutil.rmtree(work, ignore_errors=True)
     if out:
         with open(out, "w") as f:
-            json.dump({"context": {"seconds": seconds}, "benchmarks": results}, f, indent=1)
+            json.dump({"context": {"seconds": seconds, "repeat": repeat}, "benchmarks": results}, f, indent=1)
 
 
 if __name__ == "__main__":

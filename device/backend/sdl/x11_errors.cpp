@@ -15,8 +15,12 @@ using SetErrorHandler = ErrorHandler (*)(ErrorHandler);
 ErrorHandler gPrevious = nullptr;
 
 int filter(Display* display, XErrorEvent* error) {
-  // The wake-up's window is gone: there is nothing left to wake.
-  if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
+  // The wake-up's window is gone: there is nothing left to wake. Nor, under
+  // a window manager, is there a place to translate for a window that was
+  // moved just before it was destroyed.
+  if (error->error_code == BadWindow &&
+      (error->request_code == X_SendEvent || error->request_code == X_TranslateCoords))
+    return 0;
   return gPrevious ? gPrevious(display, error) : 0;
 }
 

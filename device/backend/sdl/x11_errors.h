@@ -7,7 +7,8 @@
 
 namespace device::sdl {
 
-// Drops that one error (BadWindow for a SendEvent) and hands every other to
+// Drops that error (BadWindow for a SendEvent, and for a TranslateCoords of
+// a window a window manager moved as it went) and hands every other to
 // the handler before. Called before SDL_Init, so SDL's own handler passes
 // errors on to it and SDL_Quit puts it back; nothing without Xlib.
 void dropWakeupErrors();

@@ -125,6 +125,23 @@ TEST(FrameScaler, NearestRepeatsWholePixelsAndLinearBlendsBetweenThem) {
   EXPECT_LT(soft.at(2, 0) & 0xFF, between) << "rising from black towards white";
 }
 
+TEST(FrameScaler, TwiceAsLargeEachPixelIsTwoByTwoAlsoWhenClipped) {
+  std::vector<uint32_t> values;
+  for (uint32_t i = 0; i < 11; ++i) values.push_back(0x010203 * (i + 1));
+  Source source(11, 1, 32, values);
+  for (int left : {0, -4, -3}) {  // whole, clipped by an even and an odd count
+    SCOPED_TRACE(left);
+    Target target(22, 2, 32, kFill);
+    FrameScaler scaler;
+    ASSERT_TRUE(scaler.draw(source.view, target.view, Box{left, 0, 22, 2}, ScaleQuality::Nearest));
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 22; ++x) {
+        int from = (x - left) / 2;
+        EXPECT_EQ(target.at(x, y), x - left < 22 ? values[from] : kFill) << x << "," << y;
+      }
+  }
+}
+
 TEST(FrameScaler, LinearBlendsAlikeInEitherByteOrder) {
   // The usual order is blended four pixels at a time, the other one by one.
   Source source(3, 2, 32, {0x102030, 0xF0A050, 0x00FF00, 0x8040C0, 0x0000FF, 0xFFFFFF});

@@ -124,6 +124,19 @@ bool writable(const TargetView& t) {
          byteShift(t.blueShift);
 }
 
+// Zoom 2, the sharp size of a large desktop: each 32-bit pixel twice.
+void doubled(const uint32_t* row, uint8_t* out, int count) {
+  int i = 0;
+#if defined(__x86_64__)
+  for (; i + 8 <= count; i += 8) {
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i / 2));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), _mm_unpacklo_epi32(p, p));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i + 16), _mm_unpackhi_epi32(p, p));
+  }
+#endif
+  for (; i < count; ++i) std::memcpy(out + 4 * i, row + i / 2, 4);
+}
+
 }  // namespace
 
 void FrameScaler::plan(int sourceW, int sourceH, Box rect, ScaleQuality quality) {
@@ -197,7 +210,9 @@ void FrameScaler::nearest(const PixelView& source, const TargetView& target, Box
     }
     auto* row = reinterpret_cast<uint8_t*>(row_.data());
     convertRow(in, source.bitsPerPixel, row, source.width, target);
-    if (bytes == 2) {
+    if (bytes == 4 && rect.w == 2 * source.width && skipped % 2 == 0) {
+      doubled(row_.data() + skipped / 2, out, visible.w);
+    } else if (bytes == 2) {
       gather<16>(row, columnIndex_.data() + skipped, out, visible.w);
     } else {
       gather<32>(row, columnIndex_.data() + skipped, out, visible.w);

@@ -19,6 +19,7 @@
 #include <device/testing.h>
 
 #include "audio/mixer.h"
+#include "support/wave_file.h"
 
 namespace {
 
@@ -221,23 +222,8 @@ TEST_F(MediaGraph, RenderFileOutcomeForEachKindOfFile) {
 
 // A PCM WAV whose header claims any rate and channel count, with `dataBytes` of silence.
 void writeWave(const std::string& path, uint32_t rate, uint16_t channels, uint32_t dataBytes) {
-  auto le = [](std::string& out, uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out += char((value >> (8 * i)) & 0xFF);
-  };
-  std::string wave = "RIFF";
-  le(wave, 36 + dataBytes, 4);
-  wave += "WAVEfmt ";
-  le(wave, 16, 4);
-  le(wave, 1, 2);  // PCM
-  le(wave, channels, 2);
-  le(wave, rate, 4);
-  le(wave, uint32_t(uint64_t(rate) * channels * 2), 4);
-  le(wave, channels * 2u, 2);
-  le(wave, 16, 2);
-  wave += "data";
-  le(wave, dataBytes, 4);
-  wave.append(dataBytes, '\0');
-  std::ofstream(path, std::ios::binary) << wave;
+  std::ofstream(path, std::ios::binary)
+      << test_support::waveFile(std::vector<int16_t>(dataBytes / 2), rate, channels);
 }
 
 // Runs `work`, and ends the whole test program if it takes longer than

@@ -1,19 +1,25 @@
-// The audio offset on the silent output paced by the device clock: the
-// music's first sound reaches the output that much later, or earlier, after
-// the graph's Run, and the end of the music moves with it.
+// The audio offset on the silent output paced by the device clock and on SDL's
+// disk audio driver: the music's first sound reaches the output that much
+// later, or earlier, after the graph's Run, and the end of the music moves
+// with it.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <device/device.h>
 #include <device/testing.h>
 
 #include "audio/mixer.h"
+#include "support/text_file.h"
+#include "support/wave_file.h"
 
 namespace {
 
@@ -27,15 +33,7 @@ std::string writeWav(const std::string& name, int silentMs, int toneMs) {
     auto value = int16_t(tone ? 8000 * std::sin(i * 2 * M_PI * 440 / kRate) + (i % 2 ? 1 : -1) * 100 : 0);
     samples.insert(samples.end(), {value, value});
   }
-  std::string path = (std::filesystem::path(testing::TempDir()) / name).string();
-  std::ofstream out(path, std::ios::binary);
-  auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-  auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-  uint32_t bytes = uint32_t(samples.size() * 2);
-  out.write("RIFF", 4), u32(36 + bytes), out.write("WAVEfmt ", 8), u32(16), u16(1), u16(2), u32(kRate),
-      u32(kRate * 4), u16(4), u16(16), out.write("data", 4), u32(bytes);
-  out.write(reinterpret_cast<const char*>(samples.data()), bytes);
-  return path;
+  return test_support::writeFile(testing::TempDir(), name, test_support::waveFile(samples));
 }
 
 struct Played {
@@ -43,10 +41,48 @@ struct Played {
   uint32_t completeAtMs = 0;
 };
 
-Played play(const std::string& file, int32_t offsetMs) {
+// Where the sound goes: the silent sink on the virtual clock, or SDL's disk
+// driver on the real clock, writing the sound into a file.
+enum class Output { Silent, Disk };
+
+device::Options optionsFor(Output output, int32_t offsetMs) {
   device::Options options = device::testing::Session::headlessOptions();
   options.audioOffsetMs = offsetMs;
-  device::testing::Session session(options);
+  if (output == Output::Silent) return options;
+  std::string file = (std::filesystem::path(testing::TempDir()) / "offset-disk.raw").string();
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+  options.headless = false;
+  options.audio = device::AudioMode::Auto;
+  options.clock = device::ClockMode::Real;
+  return options;
+}
+
+// Until the first sound on the silent sink, as the device clock moves; on the
+// disk driver, as the sound device pulls by itself.
+void waitForSound(Output output, Played& played, IMediaEventEx* events, uint32_t runAt) {
+  auto& mixer = device::audio::Mixer::instance();
+  if (output == Output::Disk) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!mixer.firstSound().heard && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (mixer.firstSound().heard) played.firstSoundMs = double(mixer.firstSound().frames) * 1000 / kRate;
+    return;
+  }
+  for (int ms = 0; ms < 3000 && played.completeAtMs == 0; ms += 4) {
+    device::testing::advance(4);
+    if (played.firstSoundMs < 0 && mixer.firstSound().heard)
+      played.firstSoundMs = double(mixer.firstSound().frames) * 1000 / kRate;
+    LONG code = 0;
+    LONG_PTR a = 0, b = 0;
+    if (events->GetEvent(&code, &a, &b, 0) == S_OK && code == EC_COMPLETE)
+      played.completeAtMs = device::testing::now() - runAt;
+  }
+}
+
+Played play(const std::string& file, int32_t offsetMs, Output output = Output::Silent) {
+  device::testing::Session session(optionsFor(output, offsetMs));
   CoInitializeEx(nullptr, COINIT_MULTITHREADED);
   IGraphBuilder* graph = nullptr;
   IMediaControl* control = nullptr;
@@ -62,16 +98,7 @@ Played play(const std::string& file, int32_t offsetMs) {
   uint32_t runAt = device::testing::now();
   EXPECT_EQ(control->Run(), S_OK);
   Played played;
-  auto& mixer = device::audio::Mixer::instance();
-  for (int ms = 0; ms < 3000 && played.completeAtMs == 0; ms += 4) {
-    device::testing::advance(4);
-    if (played.firstSoundMs < 0 && mixer.firstSound().heard)
-      played.firstSoundMs = double(mixer.firstSound().frames) * 1000 / kRate;
-    LONG code = 0;
-    LONG_PTR a = 0, b = 0;
-    if (events->GetEvent(&code, &a, &b, 0) == S_OK && code == EC_COMPLETE)
-      played.completeAtMs = device::testing::now() - runAt;
-  }
+  waitForSound(output, played, events, runAt);
   events->Release();
   control->Release();
   graph->Release();
@@ -92,6 +119,18 @@ TEST(AudioOffset, MovesTheFirstSoundAndTheEndAgainstTheClock) {
     Played shifted = play(file, c.offsetMs);
     EXPECT_NEAR(shifted.firstSoundMs - plain.firstSoundMs, c.offsetMs, 0.1);
     EXPECT_NEAR(double(shifted.completeAtMs) - plain.completeAtMs, c.offsetMs, 8);
+  }
+}
+
+TEST(AudioOffset, MovesTheFirstSoundHandedToSdlsDiskDriver) {
+  std::string file = writeWav("offset-disk.wav", 300, 200);
+  Played plain = play(file, 0, Output::Disk);
+  ASSERT_GE(plain.firstSoundMs, 0) << "no sound reached the disk driver";
+  EXPECT_NEAR(plain.firstSoundMs, 300, 1);
+  for (int32_t offsetMs : {120, -120}) {
+    SCOPED_TRACE(offsetMs);
+    Played shifted = play(file, offsetMs, Output::Disk);
+    EXPECT_NEAR(shifted.firstSoundMs - plain.firstSoundMs, offsetMs, 0.1);
   }
 }
 

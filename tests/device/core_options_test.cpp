@@ -55,7 +55,7 @@ TEST(Options, EveryOptionTakesItsValue) {
                                  "--audio-offset",
                                  "-40",
                                  "--audio-buffer",
-                                 "256",
+                                 "1024",
                                  "--record",
                                  "r.replay",
                                  "--mount",
@@ -86,7 +86,7 @@ TEST(Options, EveryOptionTakesItsValue) {
   EXPECT_FALSE(o.vsync);
   EXPECT_EQ(o.deviceHome, "/tmp/h");
   EXPECT_EQ(o.audioOffsetMs, -40);
-  EXPECT_EQ(o.audioBufferFrames, 256u);
+  EXPECT_EQ(o.audioBufferFrames, 1024u);
   EXPECT_EQ(o.recordFile, "r.replay");
   EXPECT_EQ(o.programArguments, (std::vector<std::string>{"x", "y"}));
   // Mounts keep their order (later ones over earlier); --tracks is one below the program's folder.

@@ -57,9 +57,11 @@ struct Options {
   // first); negative: it starts that far into the file.
   int32_t audioOffsetMs = 0;
   bool audioOffsetGiven = false;
-  uint32_t audioBufferFrames = 512;  // the sound device's buffer
-  std::string recordFile;            // --record: write a replay of this run
-  std::string replayFile;            // --replay: hand a recorded run back
+  // The sound device's buffer, small enough that what the device adds stays
+  // within one buffer and 5 ms (bench_audio_latency); a busy desktop may need more.
+  uint32_t audioBufferFrames = 256;
+  std::string recordFile;  // --record: write a replay of this run
+  std::string replayFile;  // --replay: hand a recorded run back
   bool vsync = true;
   bool fullscreen = false;
   ScaleQuality scaleQuality = ScaleQuality::Nearest;

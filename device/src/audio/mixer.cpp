@@ -38,8 +38,12 @@ void Mixer::render(int16_t* interleaved, int frames) {
   while (frames > 0) {
     int n = std::min(frames, kChunk);
     std::fill_n(accumulator_.data(), size_t(n) * 2, 0);
-    for (AudioStream* stream : streams_)
-      if (stream && stream->active()) stream->mixInto(accumulator_.data(), size_t(n));
+    for (AudioStream* stream : streams_) {
+      if (!stream || !stream->active()) continue;
+      size_t given = stream->mixInto(accumulator_.data(), size_t(n));
+      if (given < size_t(n) && !stream->finished())
+        starved_.fetch_add(size_t(n) - given, std::memory_order_relaxed);
+    }
     for (int i = 0; i < n; ++i) {
       interleaved[i * 2] = scaled(accumulator_[size_t(i) * 2], left);
       interleaved[i * 2 + 1] = scaled(accumulator_[size_t(i) * 2 + 1], right);

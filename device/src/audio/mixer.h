@@ -40,6 +40,9 @@ class Mixer final : public AudioSource {
   };
   void watchForSound();
   FirstSound firstSound() const;
+  // Frames the output asked of a playing stream that it did not have ready
+  // (underruns), since the process started.
+  uint64_t starvedFrames() const { return starved_.load(std::memory_order_relaxed); }
 
   void setVolume(uint32_t word) { volume_.store(word, std::memory_order_relaxed); }
   uint32_t volume() const { return volume_.load(std::memory_order_relaxed); }
@@ -57,6 +60,7 @@ class Mixer final : public AudioSource {
 
   void noticeSound(const int16_t* interleaved, int frames, uint64_t renderedBefore);
   std::atomic<uint64_t> rendered_{0};  // frames handed to the output
+  std::atomic<uint64_t> starved_{0};
   std::atomic<bool> watching_{false};
   std::atomic<uint64_t> watchFrames_{0};
   std::atomic<int64_t> watchNs_{0};

@@ -314,7 +314,7 @@ const char* usageText() {
          "  --trace FILE              record the device calls to FILE\n"
          "  --audio auto|none         sound device, or a silent output (auto)\n"
          "  --audio-offset MS         music MS later (or earlier, negative) against the clock (0)\n"
-         "  --audio-buffer FRAMES     the sound device's buffer, a power of two (512)\n"
+         "  --audio-buffer FRAMES     the sound device's buffer, a power of two (256)\n"
          "  --record FILE             write a replay of this run to FILE\n"
          "  --replay FILE             run again exactly as recorded in FILE\n"
          "  --no-vsync                present without waiting for the display\n"

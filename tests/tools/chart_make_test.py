@@ -3,14 +3,13 @@
 # known tempo, a piece whose tempo changes, a 3-second clip and silence. The
 # tempo must come out within 1 BPM, nine notes in ten within 25 ms of a
 # click, the chart clean for the checker, and the track played perfectly by
-# autoplay in the real program, headless.
+# autoplay in the real program, headless, from its folder given with --tracks.
 # A chart with notes of one tick is played perfectly the same way.
 # Usage: chart_make_test.py BEATWICK_CHART {click|change|clip|same-tick|silence}
 import os
 import pathlib
 import pty
 import re
-import shutil
 import subprocess
 import sys
 import tempfile
@@ -70,14 +69,9 @@ def perfect_score(taps):
 
 
 def play_perfectly(tracks):
-    """Autoplays the chart in the real program; checks score, streak and LED."""
+    """Autoplays the chart in the real program through --tracks; checks score, streak and LED."""
     with tempfile.TemporaryDirectory() as tmp:
         home = pathlib.Path(tmp)
-        shutil.copy2(BIN / "beatwick", home / "beatwick")
-        for name in ("libkelvara.so", "libdevice.so", "graphics", "resources"):
-            if (BIN / name).exists():
-                os.symlink(BIN / name, home / name)
-        os.symlink(tracks, home / "tracks")
         script = home / "input.txt"
         subprocess.run([BIN / "autoplay", tracks / "track1.txt", "--play-at", str(PLAY_AT), "--out", script],
                        check=True)
@@ -85,7 +79,7 @@ def play_perfectly(tracks):
         taps = play.parse_taps(lines)
         shot_at = PLAY_AT + taps[-1][1] + 261 + 100
         trace = home / "trace.txt"
-        subprocess.run([home / "beatwick", "--headless", "--clock", "virtual", "--audio", "none",
+        subprocess.run([BIN / "beatwick", "--headless", "--clock", "virtual", "--audio", "none", "--tracks", tracks,
                         "--device-home", home / "device", "--input", script, "--trace", trace,
                         "--screenshot", f"{shot_at}:{home / 'hud.png'}", "--until", str(shot_at + 200)],
                        check=True, capture_output=True, timeout=120)

@@ -1,8 +1,10 @@
 #!/usr/bin/python3
 # beatwick-chart info on small charts: counts by kind, length, the densest
-# ten seconds, what it says of a chart the game refuses, and bad usage.
+# ten seconds, the music's tempo, what it says of a chart the game refuses,
+# and bad usage.
 # Usage: chart_info_test.py BEATWICK_CHART
 import pathlib
+import re
 import subprocess
 import sys
 import tempfile
@@ -42,6 +44,20 @@ def main():
         if (result.returncode != 1 or not lines[0].startswith(f"{refused}:2:3: error:")
                 or lines[2] != f"{refused}: 1 note: 1 L, 0 M, 0 R, 0 <, 0 >, 0 v (0 chords)"):
             problems.append(f"refused chart: exit {result.returncode}, {lines}")
+        # With the music, its tempo: clicks at 120 BPM, and silence that has none.
+        chart = pathlib.Path(tmp) / "case0.txt"
+        for what, expr, tempo in [("clicks", "sin(2*PI*1000*t)*exp(-90*mod(t,0.5))", 120), ("silence", "0", None)]:
+            song = pathlib.Path(tmp) / f"{what}.wav"
+            subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", f"aevalsrc='{expr}':s=44100:d=12",
+                            "-ac", "2", song], check=True)
+            result = subprocess.run([TOOL, "info", chart, "--music", song], capture_output=True, text=True)
+            m = re.search(r"^tempo: ([\d.]+) BPM", result.stdout, re.M)
+            if tempo is None:
+                found = result.returncode == 0 and f"tempo: no steady beat in {song}" in result.stdout
+            else:
+                found = result.returncode == 0 and m and abs(float(m.group(1)) - tempo) <= 1
+            if not found:
+                problems.append(f"tempo of {what}: exit {result.returncode}, {result.stdout!r} {result.stderr!r}")
         for args in [[], [refused, refused], [pathlib.Path(tmp) / "missing.txt"], [refused, "--music"]]:
             result = subprocess.run([TOOL, "info", *args], capture_output=True, text=True)
             if result.returncode != 2 or not result.stderr:

@@ -6,7 +6,7 @@ function(chart_tool_test name script)
   set_tests_properties(${name} PROPERTIES LABELS tools TIMEOUT 120 ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)
 endfunction()
 chart_tool_test(ChartCheck.DiagnosticsAndExitStatusOfEveryTrap chart_check_test.py)
-chart_tool_test(ChartInfo.CountsLengthAndDensestStretch chart_info_test.py)
+chart_tool_test(ChartInfo.CountsLengthDensestStretchAndTempo chart_info_test.py)
 # make on songs the test makes with ffmpeg, each played by autoplay in the real program.
 foreach(song click change clip same-tick silence)
   chart_tool_test(ChartMake.TrackFromASong_${song} chart_make_test.py ${song})

@@ -86,8 +86,12 @@ void BM_RunToFirstSoundOnSdlDisk(benchmark::State& state) {
     std::this_thread::sleep_for(std::chrono::microseconds(1000 + 997 * (heard % 13)));
     graph.control->Run();
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (!mixer.firstSound().heard && std::chrono::steady_clock::now() < deadline)
+    // The program polls its queue meanwhile, as the game does every frame.
+    MSG message = {};
+    while (!mixer.firstSound().heard && std::chrono::steady_clock::now() < deadline) {
+      PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);
       std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
     device::audio::Mixer::FirstSound sound = mixer.firstSound();
     if (!sound.heard) {
       state.SkipWithError("no sound reached the disk driver");
@@ -100,7 +104,10 @@ void BM_RunToFirstSoundOnSdlDisk(benchmark::State& state) {
     silentFrames += double(sound.frames);
     ++heard;
     // Let the music play a little, so that underruns would show.
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    for (int ms = 0; ms < 30; ms += 2) {
+      PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
   }
   CoUninitialize();
   if (heard == 0) return;

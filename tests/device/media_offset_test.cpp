@@ -60,13 +60,17 @@ device::Options optionsFor(Output output, int32_t offsetMs) {
 }
 
 // Until the first sound on the silent sink, as the device clock moves; on the
-// disk driver, as the sound device pulls by itself.
+// disk driver, as the sound device pulls by itself while the program polls
+// its queue (which keeps the decoder awake).
 void waitForSound(Output output, Played& played, IMediaEventEx* events, uint32_t runAt) {
   auto& mixer = device::audio::Mixer::instance();
   if (output == Output::Disk) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!mixer.firstSound().heard && std::chrono::steady_clock::now() < deadline)
+    MSG message = {};
+    while (!mixer.firstSound().heard && std::chrono::steady_clock::now() < deadline) {
+      PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     if (mixer.firstSound().heard) played.firstSoundMs = double(mixer.firstSound().frames) * 1000 / kRate;
     return;
   }

@@ -1,7 +1,10 @@
 // The blits of a game frame, each measured three ways in the same run: the
 // device's DirectDraw (ours), SDL2's software blitter doing the same
 // operation (sdl), and the memory floor of memset / memcpy (floor); then a
-// whole 480 × 800 frame the same three ways. Names read op/who/depth.
+// whole 480 × 800 playing frame the same three ways, as the game draws one
+// during a hit: the erase, the flash copied out of its 1440 × 800 strip,
+// five note heads, the digits and the text. Names read op/who/depth.
+// (bench_frames replays the game's own recorded frames.)
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -19,7 +22,8 @@
 namespace {
 
 constexpr int kWidth = 480, kHeight = 800;
-constexpr int kHeads = 20, kDigits = 14;
+constexpr int kHeads = 5, kDigits = 14;
+constexpr int kStripWidth = 3 * kWidth;  // the hit flash's three frames
 
 // A head: a filled circle on black (the key), as the note pictures are drawn.
 template <typename Put>
@@ -41,9 +45,10 @@ std::vector<uint32_t> headPixels() {
 // The frame's layout, shared by all three versions.
 std::vector<SDL_Rect> headRects() {
   std::vector<SDL_Rect> out;
+  // From small at the top of the lanes to the hit zone's size near the bottom.
   for (int i = 0; i < kHeads; ++i) {
-    int size = 20 + i * 100 / (kHeads - 1);
-    out.push_back({(i * 97) % (kWidth - size), 40 + (i * 53) % (kHeight - 80 - size), size, size});
+    int size = 12 + i * 18;
+    out.push_back({(i * 97) % (kWidth - size), 300 + i * 90, size, size});
   }
   return out;
 }
@@ -72,9 +77,11 @@ class Ours {
     dd_->CreateSurface(&d, &primary_, nullptr);
     back = surface(kWidth, kHeight);
     background = surface(kWidth, kHeight);
+    strip = surface(kStripWidth, kHeight);
     head = surface(60, 60);
     digits = surface(100, 26);
     fillPattern(background, [](int x, int y) { return static_cast<uint32_t>(x * 31 + y * 17); });
+    fillPattern(strip, [](int x, int y) { return static_cast<uint32_t>(x * 13 + y * 29); });
     const std::vector<uint32_t> pixels = headPixels();
     fillPattern(head, [&](int x, int y) { return pixels[y * 60 + x]; });
     fillPattern(digits, [](int x, int y) { return (x % 10 > 2 && y % 26 > 3) ? 0xFFFFu : 0u; });
@@ -83,7 +90,7 @@ class Ours {
     digits->SetColorKey(DDCKEY_SRCBLT, &key);
   }
   ~Ours() {
-    for (IDirectDrawSurface* s : {back, background, head, digits, primary_}) s->Release();
+    for (IDirectDrawSurface* s : {back, background, strip, head, digits, primary_}) s->Release();
     dd_->Release();
   }
 
@@ -112,7 +119,7 @@ class Ours {
 
   void frame(const std::vector<SDL_Rect>& heads, const std::vector<SDL_Rect>& cells) {
     erase();
-    draw(background, {0, 0, kWidth, kHeight}, {0, 0, kWidth, kHeight}, 0);
+    draw(strip, {kWidth, 0, 2 * kWidth, kHeight}, {0, 0, kWidth, kHeight}, 0);
     for (const SDL_Rect& r : heads) draw(head, {0, 0, 60, 60}, toRect(r), DDBLT_KEYSRC);
     for (size_t i = 0; i < cells.size(); ++i) {
       LONG d = static_cast<LONG>(i % 10) * 10;
@@ -125,6 +132,7 @@ class Ours {
 
   IDirectDrawSurface* back = nullptr;
   IDirectDrawSurface* background = nullptr;
+  IDirectDrawSurface* strip = nullptr;
   IDirectDrawSurface* head = nullptr;
   IDirectDrawSurface* digits = nullptr;
 
@@ -173,9 +181,11 @@ class Sdl {
     screen.reset(make(kWidth, kHeight));
     back.reset(make(kWidth, kHeight));
     background.reset(make(kWidth, kHeight));
+    strip.reset(make(kStripWidth, kHeight));
     head.reset(make(60, 60));
     digits.reset(make(100, 26));
     fill(background.get(), [](int x, int y) { return static_cast<uint32_t>(x * 31 + y * 17); });
+    fill(strip.get(), [](int x, int y) { return static_cast<uint32_t>(x * 13 + y * 29); });
     drawHead(60, [&](int x, int y, int v) { put(head.get(), x, y, static_cast<uint32_t>(v)); });
     fill(digits.get(), [](int x, int y) { return (x % 10 > 2 && y % 26 > 3) ? 0xFFFFu : 0u; });
     SDL_SetColorKey(head.get(), SDL_TRUE, 0);
@@ -198,7 +208,8 @@ class Sdl {
 
   void frame(const std::vector<SDL_Rect>& heads, const std::vector<SDL_Rect>& cells) {
     SDL_FillRect(back.get(), nullptr, 0x00010101);
-    SDL_BlitSurface(background.get(), nullptr, back.get(), nullptr);
+    SDL_Rect flash{kWidth, 0, kWidth, kHeight};
+    SDL_BlitSurface(strip.get(), &flash, back.get(), nullptr);
     for (SDL_Rect r : heads) SDL_BlitScaled(head.get(), nullptr, back.get(), &r);
     for (size_t i = 0; i < cells.size(); ++i) {
       SDL_Rect source{static_cast<int>(i % 10) * 10, 0, 10, 26};
@@ -210,7 +221,7 @@ class Sdl {
     SDL_BlitSurface(back.get(), nullptr, screen.get(), nullptr);
   }
 
-  SdlSurface screen, back, background, head, digits;
+  SdlSurface screen, back, background, strip, head, digits;
 
  private:
   SDL_Surface* make(int w, int h) {
@@ -232,17 +243,34 @@ class Sdl {
 
 // --- the floor ----------------------------------------------------------------
 
+// What the frame must move: the flash's rows out of the strip, each head's
+// and digit's rectangle read and written once, the copy to the screen. The
+// erase is not counted: the flash covers the whole screen before anything
+// reads it, and the blitter leaves such a fill out.
 struct Floor {
   explicit Floor(int depth)
-      : bytes(depth / 8), back(kWidth * kHeight * bytes), background(back.size(), 3), screen(back.size()) {}
-  void frame() {
-    std::memset(back.data(), 1, back.size());
+      : bytes(depth / 8),
+        back(kWidth * kHeight * bytes),
+        background(back.size(), 3),
+        strip(back.size() * 3, 4),
+        sprite(static_cast<size_t>(120) * 120 * bytes, 5),
+        screen(back.size()) {}
+  void copyRect(const SDL_Rect& r) {
+    const size_t row = static_cast<size_t>(r.w) * bytes;
+    for (int y = 0; y < r.h; ++y)
+      std::memcpy(back.data() + (static_cast<size_t>(r.y + y) * kWidth + r.x) * bytes,
+                  sprite.data() + y * row, row);
+  }
+  void frame(const std::vector<SDL_Rect>& heads, const std::vector<SDL_Rect>& cells) {
     const size_t row = static_cast<size_t>(kWidth) * bytes;
-    for (int y = 0; y < kHeight; ++y) std::memcpy(back.data() + y * row, background.data() + y * row, row);
+    for (int y = 0; y < kHeight; ++y)
+      std::memcpy(back.data() + y * row, strip.data() + y * 3 * row + row, row);
+    for (const SDL_Rect& r : heads) copyRect(r);
+    for (const SDL_Rect& r : cells) copyRect(r);
     std::memcpy(screen.data(), back.data(), back.size());
   }
   int bytes;
-  std::vector<uint8_t> back, background, screen;
+  std::vector<uint8_t> back, background, strip, sprite, screen;
 };
 
 // --- single operations --------------------------------------------------------
@@ -349,8 +377,9 @@ void frameSdl(benchmark::State& state) {
 }
 void frameFloor(benchmark::State& state) {
   Floor f(static_cast<int>(state.range(0)));
+  auto heads = headRects(), cells = digitRects();
   for (auto _ : state) {
-    f.frame();
+    f.frame(heads, cells);
     benchmark::ClobberMemory();
   }
 }

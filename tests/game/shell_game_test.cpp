@@ -18,6 +18,14 @@ namespace {
 using shell_test::ShellTest;
 namespace testing_api = device::testing;
 
+// A window handle as the trace writes it.
+std::string handleText(HWND window) {
+  char text[24];
+  std::snprintf(text, sizeof text, "0x%llX",
+                static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(window)));
+  return text;
+}
+
 // Rest-box centres on 480 x 800 (menu offset 60, scale 2).
 constexpr int kPlayX = 240, kPlayY = 369;
 constexpr int kOptionsY = 477;
@@ -444,6 +452,36 @@ uint32_t frameDt() {
   return GetTickCount() - gGame->lastFrameTime;
 }
 
+TEST_F(ShellGame, PlayStartsTheTracksClockAtTheRelease) {
+  startGame();
+  down(kPlayX, kPlayY);  // draws a menu frame
+  testing_api::advance(300);
+  up(kPlayX, kPlayY);
+  ASSERT_EQ(gGame->state, Playing);
+  EXPECT_EQ(gGame->lastFrameTime, GetTickCount()) << "the first frame of the track would move 300 ms";
+}
+
+TEST_F(ShellGame, MusicNotifiesTheWindowWithItsOwnMessage) {
+  startGame();
+  tap(kPlayX, kPlayY);
+  const std::string expected = "SetNotifyWindow(" + handleText(gMainWindow) + ", 0x8001, 0) -> 0x0";
+  const auto notified = testing_api::traceCalls("SetNotifyWindow(" + handleText(gMainWindow));
+  ASSERT_EQ(notified.size(), 2u) << "the intro and the track";
+  for (const std::string& line : notified) EXPECT_EQ(line, expected);
+}
+
+TEST_F(ShellGame, CreditsStandOnTheWholeMenuPicture) {
+  startGame();
+  tap(kPlayX, kExitY);
+  ASSERT_EQ(gGame->state, Credits);
+  testing_api::clearTrace();
+  gGame->runFrame();
+  const auto blits = testing_api::traceCalls("Blt(");
+  ASSERT_GE(blits.size(), 2u);
+  // After the erase, the picture stretched over the whole screen.
+  EXPECT_NE(blits[1].find("dest={0,0,480,800}"), std::string::npos) << blits[1];
+}
+
 TEST_F(ShellGame, ResumeShiftsTheClockByTwiceThePauseOffset) {
   startGame();
   tap(kPlayX, kPlayY);
@@ -619,6 +657,11 @@ TEST_F(ShellGame, WindowClassAndWindowAsTheEntryMakesThem) {
             std::string::npos)
       << windows[0];
   EXPECT_EQ(traceCount("LoadIconW(101)"), 1);
+  // Full screen without the task bar and the input panel's button (0x2 | 0x8),
+  // and the keys go to the new window.
+  const std::string handle = handleText(gMainWindow);
+  EXPECT_EQ(testing_api::traceCalls("SHFullScreen(").at(0), "SHFullScreen(" + handle + ", 0xA) -> TRUE");
+  EXPECT_EQ(traceCount("SetFocus(" + handle + ")"), 1);
 }
 
 using ShellEntry = ShellTest;
@@ -682,6 +725,12 @@ TEST_F(ShellEntry, SecondStartRaisesTheRunningWindow) {
   EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, SW_SHOW), 0);
   const auto raised = testing_api::traceCalls("SetForegroundWindow(");
   ASSERT_EQ(raised.size(), 1u);
+  // The handle with its lowest bit set, which brings the window to the front.
+  EXPECT_EQ(
+      raised[0].find("SetForegroundWindow(" +
+                     handleText(reinterpret_cast<HWND>(reinterpret_cast<uintptr_t>(running) | 1)) + ")"),
+      0u)
+      << raised[0];
   EXPECT_EQ(traceCount("RegisterClassW("), 0);
   EXPECT_EQ(traceCount("CreateWindowExW("), 0);
   // The running Game is untouched.

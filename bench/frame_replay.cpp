@@ -6,10 +6,10 @@
 //              blits, text rendered each frame);
 //   sdl_tuned  SDL2 with every sprite scaled once, RLE-accelerated where it
 //              is keyed, and the text rendered once;
-//   floor      memcpy moving as many bytes as the device must write and read
-//              for those frames (a fill that an opaque copy of the whole
-//              screen overwrites before anything reads it is not counted:
-//              the device leaves it out).
+//   floor      memcpy moving as many bytes as the device must read and write
+//              for those frames, between two screen-sized buffers (a fill
+//              that an opaque copy of the whole screen overwrites before
+//              anything reads it is not counted: the device leaves it out).
 // Names read frame/<who>/<config>/<scene> (config: the fixture's order,
 // 480x800 then 240x320, 16 then 32 bits; scene 0 the menu, 1 the playfield);
 // frame_time is per frame. screenshot/<config> saves the last playfield frame
@@ -20,6 +20,7 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -529,8 +530,32 @@ void replaySdlTuned(benchmark::State& state) {
   replaySdl(state, true);
 }
 
-// memcpy of half the bytes the scene moves (each byte copied is one read and
-// one write), between buffers the size of the screen.
+// The floor: the bytes the device must read and write for the scene
+// (sceneBytes, shown as bytes_per_frame) moved by memcpy, half of them read
+// and half written, between two buffers of the screen's size: the copying
+// itself at its best, caches warm.
+class Floor {
+ public:
+  Floor(const Config& c, double bytes) : copies_(static_cast<size_t>(bytes / 2)) {
+    const size_t screen = static_cast<size_t>(c.width) * c.height * (c.depth / 8);
+    from_.assign(screen, 1);
+    to_.assign(screen, 2);
+  }
+  void run() {
+    size_t at = 0;
+    for (size_t left = copies_; left > 0;) {
+      const size_t n = std::min({left, to_.size(), from_.size() - at});
+      std::memcpy(to_.data(), from_.data() + at, n);
+      at = at + n == from_.size() ? 0 : at + n;
+      left -= n;
+    }
+  }
+
+ private:
+  size_t copies_;
+  std::vector<uint8_t> from_, to_;
+};
+
 void replayFloor(benchmark::State& state) {
   const Config& c = configOf(state);
   const auto& frames = sceneOf(state);
@@ -539,15 +564,9 @@ void replayFloor(benchmark::State& state) {
     Ours ours(c);
     bytes = sceneBytes(ours, c, frames);
   }
-  const size_t screen = static_cast<size_t>(c.width) * c.height * (c.depth / 8);
-  std::vector<uint8_t> from(screen, 1), to(screen, 2);
-  const auto copies = static_cast<size_t>(bytes / 2);
+  Floor floor(c, bytes);
   for (auto _ : state) {
-    for (size_t left = copies; left > 0;) {
-      const size_t n = std::min(left, screen);
-      std::memcpy(to.data(), from.data(), n);
-      left -= n;
-    }
+    floor.run();
     benchmark::ClobberMemory();
   }
   perFrame(state, frames.size());

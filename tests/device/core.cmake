@@ -21,10 +21,9 @@ beatwick_add_test(NAME core_tests
     ${CMAKE_CURRENT_LIST_DIR}/core_message_box_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/core_special_files_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/core_run_test.cpp
-  LIBS device PkgConfig::SDL2
+  # The tests reach the device's internals (clock, screen, parsers) directly.
+  LIBS device_internals
   LABELS device)
-# The tests reach the device's internals (clock, screen, parsers) directly.
-target_include_directories(core_tests PRIVATE ${PROJECT_SOURCE_DIR}/device/src ${PROJECT_SOURCE_DIR}/device)
 add_dependencies(core_tests window_probe)
 
 # Xlib tells the tests when the server maps a window.

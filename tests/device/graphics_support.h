@@ -9,7 +9,7 @@
 
 #include <device/ddraw.h>
 #include <device/gdi.h>
-#include <device/graphics_testing.h>
+#include <device/testing.h>
 #include <device/testing.h>
 
 namespace graphics_test {

@@ -1,12 +1,10 @@
 # Tests of the device's media graph, decoded streams, mixer, sounds and volume.
-set(MEDIA_TEST_INCLUDES ${PROJECT_SOURCE_DIR}/device/src ${PROJECT_SOURCE_DIR}/device)
 
 beatwick_add_test(NAME device_media_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/media_graph_test.cpp ${CMAKE_CURRENT_LIST_DIR}/media_sound_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/media_stream_test.cpp ${CMAKE_CURRENT_LIST_DIR}/media_offset_test.cpp
-  LIBS device
+  LIBS device_internals
   LABELS device)
-target_include_directories(device_media_tests PRIVATE ${MEDIA_TEST_INCLUDES})
 
 # A small device program that plays a file to its end; the disk-audio test
 # runs it on the SDL backend with SDL's disk audio driver.

@@ -3,9 +3,8 @@ beatwick_add_test(NAME device_system_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/system_registry_test.cpp ${CMAKE_CURRENT_LIST_DIR}/system_led_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/system_shell_test.cpp ${CMAKE_CURRENT_LIST_DIR}/system_dates_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/system_state_file_test.cpp
-  LIBS device
+  LIBS device_internals
   LABELS device)
-target_include_directories(device_system_tests PRIVATE ${PROJECT_SOURCE_DIR}/device/src ${PROJECT_SOURCE_DIR}/device)
 
 # Writes the arguments it was started with to a file, for the shell test.
 add_executable(system_echo_args ${CMAKE_CURRENT_LIST_DIR}/programs_media/echo_args.cpp)

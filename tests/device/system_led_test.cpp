@@ -31,11 +31,11 @@ TEST(SystemLed, RequestsChangeOnlyTheLedsTheDeviceHas) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "LED " << c.led << " state " << c.state << " request " << c.request);
     EXPECT_EQ(setLed(c.led, c.state, c.request), c.result);
-    EXPECT_EQ(device::ledOn(0), c.led0);
-    EXPECT_EQ(device::ledOn(1), c.led1);
+    EXPECT_EQ(device::testing::ledOn(0), c.led0);
+    EXPECT_EQ(device::testing::ledOn(1), c.led1);
   }
   EXPECT_EQ(NLedSetDevice(NLED_SETTINGS_INFO_ID, nullptr), FALSE);
-  EXPECT_FALSE(device::ledOn(2));
+  EXPECT_FALSE(device::testing::ledOn(2));
 }
 
 TEST(SystemLed, TraceRecordsEveryRequest) {

@@ -1,11 +1,12 @@
 // libkelvara.so shows exactly the exports of kelvara.h to its callers:
 // nm's list of the library's defined dynamic symbols, demangled, against
 // the interface's list.
-#include <cstdio>
 #include <set>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "support/dynamic_symbols.h"
 
 namespace {
 
@@ -93,28 +94,7 @@ const std::set<std::string> kExports = {
     "insideBox(int, int, int, int, int, int)",
 };
 
-// Symbols the linker itself adds to every shared object on some versions.
-const std::set<std::string> kLinkerSymbols = {"__bss_start", "_edata", "_end", "_init", "_fini"};
-
-std::set<std::string> definedDynamicSymbols(const std::string& library) {
-  std::set<std::string> symbols;
-  std::string command = "nm -D --defined-only -C '" + library + "'";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return symbols;
-  char line[4096];
-  while (fgets(line, sizeof line, pipe)) {
-    std::string text(line);
-    if (!text.empty() && text.back() == '\n') text.pop_back();
-    // "<address> <kind> <name>"
-    size_t first = text.find(' ');
-    size_t second = first == std::string::npos ? first : text.find(' ', first + 1);
-    if (second == std::string::npos) continue;
-    std::string name = text.substr(second + 1);
-    if (!kLinkerSymbols.count(name)) symbols.insert(name);
-  }
-  EXPECT_EQ(pclose(pipe), 0) << command;
-  return symbols;
-}
+using test_support::definedDynamicSymbols;
 
 TEST(Exports, LibraryShowsExactlyTheInterface) {
   std::set<std::string> actual = definedDynamicSymbols(KELVARA_LIBRARY);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include <device/graphics_testing.h>
+#include <device/testing.h>
 #include <gmock/gmock.h>
 
 #include "framework/graphics_fixture.h"

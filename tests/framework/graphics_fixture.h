@@ -12,7 +12,7 @@
 
 #include <device/ddraw.h>
 #include <device/gdi.h>
-#include <device/graphics_testing.h>
+#include <device/testing.h>
 #include <device/testing.h>
 #include <gtest/gtest.h>
 #include <kelvara.h>

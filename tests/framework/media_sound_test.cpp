@@ -146,9 +146,9 @@ TEST_F(SoundTest, VolumeWritesBothChannelsToDeviceZeroOnce) {
 TEST_F(SoundTest, LedOnThenOffWithTheSettingsRequest) {
   device::testing::startTrace();
   startLed(1);
-  EXPECT_TRUE(device::ledOn(1));
+  EXPECT_TRUE(device::testing::ledOn(1));
   stopLed(1);
-  EXPECT_FALSE(device::ledOn(1));
+  EXPECT_FALSE(device::testing::ledOn(1));
   const auto calls = traceCalls("NLedSetDevice(");
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_NE(calls[0].find("NLedSetDevice(2, LedNum=1, OffOnBlink=1)"), std::string::npos) << calls[0];
@@ -158,8 +158,8 @@ TEST_F(SoundTest, LedOnThenOffWithTheSettingsRequest) {
 TEST_F(SoundTest, LedTheDeviceLacksChangesNothing) {
   startLed(7);
   startLed(-1);
-  EXPECT_FALSE(device::ledOn(0));
-  EXPECT_FALSE(device::ledOn(1));
+  EXPECT_FALSE(device::testing::ledOn(0));
+  EXPECT_FALSE(device::testing::ledOn(1));
 }
 
 }  // namespace

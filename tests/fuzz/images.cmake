@@ -2,5 +2,4 @@
 # Imaging API) under libFuzzer.
 beatwick_add_fuzzer(NAME fuzz_images
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/images_fuzz.cpp
-  LIBS device)
-target_include_directories(fuzz_images PRIVATE ${PROJECT_SOURCE_DIR}/device/src ${PROJECT_SOURCE_DIR}/device)
+  LIBS device_internals)

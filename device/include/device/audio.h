@@ -19,11 +19,11 @@ inline constexpr DWORD SND_NODEFAULT = 0x0002;  // an unplayable sound stays sil
 // that plays; returns at once. A null name stops the sound. FALSE when the
 // file cannot be played (then nothing is heard: the device has no default
 // sound). Fault name "PlaySound".
-BOOL PlaySound(LPCWSTR name, HMODULE module, DWORD flags);
+DEVICE_API BOOL PlaySound(LPCWSTR name, HMODULE module, DWORD flags);
 
 // The volume word of wave-out device 0 (the only one; pass 0): low 16 bits the
 // left channel, high 16 bits the right, 0x0000 silent to 0xFFFF full. Kept in
 // the device home across runs; full volume when never set.
 // Fault names "waveOutGetVolume", "waveOutSetVolume".
-MMRESULT waveOutGetVolume(HWAVEOUT device, DWORD* volume);
-MMRESULT waveOutSetVolume(HWAVEOUT device, DWORD volume);
+DEVICE_API MMRESULT waveOutGetVolume(HWAVEOUT device, DWORD* volume);
+DEVICE_API MMRESULT waveOutSetVolume(HWAVEOUT device, DWORD volume);

@@ -41,15 +41,16 @@ inline constexpr DWORD CLSCTX_INPROC_SERVER = 0x1;
 inline constexpr DWORD CLSCTX_INPROC_HANDLER = 0x2;
 inline constexpr DWORD CLSCTX_INPROC = 0x3;
 
-HRESULT CoInitializeEx(void* reserved, DWORD coInit);
-void CoUninitialize();
+DEVICE_API HRESULT CoInitializeEx(void* reserved, DWORD coInit);
+DEVICE_API void CoUninitialize();
 // Creates an object of a class that a device service registered (below).
 // REGDB_E_CLASSNOTREG for an unknown class; no aggregation (outer must be null).
-HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID iid, void** object);
+DEVICE_API HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID iid,
+                                    void** object);
 
 namespace device {
 // A device service makes its class creatable: the factory returns a new
 // object with one reference, or null when it cannot be made.
 using ComFactory = IUnknown* (*)();
-void registerComClass(const CLSID& clsid, ComFactory factory);
+DEVICE_API void registerComClass(const CLSID& clsid, ComFactory factory);
 }  // namespace device

@@ -31,5 +31,5 @@ struct IContact : IDispatch {
 
 namespace device {
 // A contact with that birthday and one reference (the caller releases it).
-IContact* createContact(DATE birthday);
+DEVICE_API IContact* createContact(DATE birthday);
 }  // namespace device

@@ -178,4 +178,4 @@ using LPDIRECTDRAWSURFACE = IDirectDrawSurface*;
 using LPDDSURFACEDESC = DDSURFACEDESC*;
 
 // `guid` and `outer` must be null. The object holds one reference.
-HRESULT DirectDrawCreate(GUID* guid, IDirectDraw** object, IUnknown* outer);
+DEVICE_API HRESULT DirectDrawCreate(GUID* guid, IDirectDraw** object, IUnknown* outer);

@@ -16,7 +16,7 @@
 // first. The C library's wide-character stream functions work on the
 // returned stream. Null when the file cannot be opened or the path climbs
 // above the device's root.
-FILE* _wfopen(const wchar_t* path, const wchar_t* mode);
+DEVICE_API FILE* _wfopen(const wchar_t* path, const wchar_t* mode);
 
 // Formats into `buffer` of `size` wide characters with the platform's rules:
 // %s and %ls take a wide string, %hs and %S a narrow one, %c a wide
@@ -25,8 +25,8 @@ FILE* _wfopen(const wchar_t* path, const wchar_t* mode);
 // zero-terminated and cut to size - 1 characters; returns the characters
 // written without the terminator (0 for a null buffer or size 0). A null
 // string argument is written as (null).
-int wvnsprintfW(LPWSTR buffer, int size, LPCWSTR format, va_list arguments);
-int wnsprintfW(LPWSTR buffer, int size, LPCWSTR format, ...);
+DEVICE_API int wvnsprintfW(LPWSTR buffer, int size, LPCWSTR format, va_list arguments);
+DEVICE_API int wnsprintfW(LPWSTR buffer, int size, LPCWSTR format, ...);
 
 // The platform's wsprintfW, bounded by the array it is given.
 template <size_t N, typename... Arguments>

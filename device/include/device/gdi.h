@@ -73,52 +73,53 @@ inline constexpr LONG FW_BOLD = 700;
 inline constexpr int BLACK_BRUSH = 4;
 
 // A stock object; never deleted (DeleteObject on it does nothing).
-HGDIOBJ GetStockObject(int object);
+DEVICE_API HGDIOBJ GetStockObject(int object);
 
 // A memory context with a 1 × 1 bitmap selected, in the display's format.
 // `dc` may be null (compatible with the screen).
-HDC CreateCompatibleDC(HDC dc);
-BOOL DeleteDC(HDC dc);
+DEVICE_API HDC CreateCompatibleDC(HDC dc);
+DEVICE_API BOOL DeleteDC(HDC dc);
 // A bitmap or font; returns the object it replaces, null on failure. A
 // bitmap is selected into one memory context at a time.
-HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
+DEVICE_API HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
 // Frees a bitmap or font; FALSE while it is selected into a context.
-BOOL DeleteObject(HGDIOBJ object);
+DEVICE_API BOOL DeleteObject(HGDIOBJ object);
 // A bitmap: fills a BITMAP (size >= sizeof(BITMAP)) and returns its size; a
 // font: a LOGFONTW. 0 on failure.
-int GetObject(HGDIOBJ object, int size, void* record);
+DEVICE_API int GetObject(HGDIOBJ object, int size, void* record);
 
 // A bitmap of width × height in the display's format, zero-filled.
-HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
+DEVICE_API HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
 
 // Copies the source rectangle into the destination rectangle, nearest-
 // neighbour scaled, clipped to the destination. Only SRCCOPY. A source
 // rectangle outside the source or an empty rectangle: FALSE, nothing drawn.
-BOOL StretchBlt(HDC dest, int x, int y, int w, int h, HDC source, int sx, int sy, int sw, int sh, DWORD rop);
+DEVICE_API BOOL StretchBlt(HDC dest, int x, int y, int w, int h, HDC source, int sx, int sy, int sw, int sh,
+                           DWORD rop);
 // As StretchBlt, leaving out source pixels whose colour is `transparent`
 // (compared in the source's own format).
-BOOL TransparentImage(HDC dest, int x, int y, int w, int h, HDC source, int sx, int sy, int sw, int sh,
-                      COLORREF transparent);
+DEVICE_API BOOL TransparentImage(HDC dest, int x, int y, int w, int h, HDC source, int sx, int sy, int sw,
+                                 int sh, COLORREF transparent);
 // As StretchBlt, blended with the constant SourceConstantAlpha.
-BOOL AlphaBlend(HDC dest, int x, int y, int w, int h, HDC source, int sx, int sy, int sw, int sh,
-                BLENDFUNCTION blend);
+DEVICE_API BOOL AlphaBlend(HDC dest, int x, int y, int w, int h, HDC source, int sx, int sy, int sw, int sh,
+                           BLENDFUNCTION blend);
 
 // CLR_INVALID outside the drawing area. SetPixel returns the colour as
 // stored (quantized to RGB565 on a 16-bit target).
-COLORREF GetPixel(HDC dc, int x, int y);
-COLORREF SetPixel(HDC dc, int x, int y, COLORREF color);
+DEVICE_API COLORREF GetPixel(HDC dc, int x, int y);
+DEVICE_API COLORREF SetPixel(HDC dc, int x, int y, COLORREF color);
 
 // Each returns the previous setting (0 / CLR_INVALID on failure).
-int SetBkMode(HDC dc, int mode);
-COLORREF SetTextColor(HDC dc, COLORREF color);
-UINT SetTextAlign(HDC dc, UINT align);
+DEVICE_API int SetBkMode(HDC dc, int mode);
+DEVICE_API COLORREF SetTextColor(HDC dc, COLORREF color);
+DEVICE_API UINT SetTextAlign(HDC dc, UINT align);
 
 // `count` characters of `text` in the selected font at x, y under the
 // alignment; glyph coverage is blended in the text colour. With OPAQUE mode
 // the text's box is filled with white first. `spacing` must be null.
-BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR text, UINT count,
-                 const INT* spacing);
+DEVICE_API BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR text, UINT count,
+                            const INT* spacing);
 // The advance width and cell height of `count` characters in the selected font.
-BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, SIZE* size);
+DEVICE_API BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, SIZE* size);
 
-HFONT CreateFontIndirectW(const LOGFONTW* font);
+DEVICE_API HFONT CreateFontIndirectW(const LOGFONTW* font);

@@ -20,9 +20,4 @@ struct NLED_SETTINGS_INFO {
 // With NLED_SETTINGS_INFO_ID and a NLED_SETTINGS_INFO: sets that LED. An LED
 // the device lacks, another request or a bad state changes nothing (FALSE).
 // Fault name "NLedSetDevice".
-BOOL NLedSetDevice(UINT deviceId, void* input);
-
-namespace device {
-// Whether LED `led` is lit (false for an LED the device lacks).
-bool ledOn(int led);
-}  // namespace device
+DEVICE_API BOOL NLedSetDevice(UINT deviceId, void* input);

@@ -8,4 +8,4 @@
 // Fills every field of `time` (to the nearest second, milliseconds 0).
 // FALSE for a date outside the years 100 to 9999 or a null record.
 // Fault name "VariantTimeToSystemTime".
-INT VariantTimeToSystemTime(DATE variantTime, SYSTEMTIME* time);
+DEVICE_API INT VariantTimeToSystemTime(DATE variantTime, SYSTEMTIME* time);

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include <device/types.h>
+
 namespace device {
 
 enum class ClockMode { Real, Virtual };
@@ -82,8 +84,8 @@ struct ParseResult {
   Options options;
 };
 // `base` holds what the config file set; the command line overrides it.
-ParseResult parseOptions(int argc, const char* const* argv, const Options& base = Options{});
-const char* usageText();
+DEVICE_API ParseResult parseOptions(int argc, const char* const* argv, const Options& base = Options{});
+DEVICE_API const char* usageText();
 
 // `text` fit for a message on a terminal: control bytes and bytes that are
 // not UTF-8 (from scripts, file names, the program) shown as \xNN.
@@ -91,19 +93,19 @@ std::string printable(std::string_view text);
 
 // The device's config file: $XDG_CONFIG_HOME/beatwick-device/device.conf
 // (~/.config when XDG_CONFIG_HOME is unset); empty without a home.
-std::string configFilePath();
+DEVICE_API std::string configFilePath();
 // Applies the config file to `options`; a missing file changes nothing. A bad
 // line: false with "<path> line N: <what is wrong>" in `error`.
-bool readConfigFile(const std::string& path, Options& options, std::string& error);
+DEVICE_API bool readConfigFile(const std::string& path, Options& options, std::string& error);
 
 // Starts the device: backend, clock, input script, trace. Returns false with
 // a one-line reason in `error` (for example a malformed input script line).
-bool start(const Options& options, std::string& error);
+DEVICE_API bool start(const Options& options, std::string& error);
 // Ends the device: closes the window and sound device, flushes the trace.
 // False, with one line in `error` (empty when it was reported already), when
 // the run's recording could not be written or its replay did not match.
-bool stop(std::string& error);
-void stop();
-const Options& options();
+DEVICE_API bool stop(std::string& error);
+DEVICE_API void stop();
+DEVICE_API const Options& options();
 
 }  // namespace device

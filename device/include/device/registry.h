@@ -15,6 +15,6 @@ inline constexpr HRESULT REGISTRY_E_NOT_FOUND = static_cast<HRESULT>(0x80070002u
 // Key and value names compare without regard to ASCII letter case. Names may
 // not hold a tab or a line break (E_INVALIDARG). Fault names "RegistryGetDWORD",
 // "RegistrySetDWORD".
-HRESULT RegistryGetDWORD(HKEY root, LPCWSTR subKey, LPCWSTR valueName, DWORD* data);
+DEVICE_API HRESULT RegistryGetDWORD(HKEY root, LPCWSTR subKey, LPCWSTR valueName, DWORD* data);
 // Creates the key and the value as needed. A failed write leaves the file as it was.
-HRESULT RegistrySetDWORD(HKEY root, LPCWSTR subKey, LPCWSTR valueName, DWORD data);
+DEVICE_API HRESULT RegistrySetDWORD(HKEY root, LPCWSTR subKey, LPCWSTR valueName, DWORD data);

@@ -25,4 +25,4 @@ using LPSHELLEXECUTEINFO = SHELLEXECUTEINFO*;
 // TRUE when the program (or xdg-open for a document) was started; does not
 // wait for it and keeps no handle. FALSE for a missing file, another verb or
 // a bad record. Fault name "ShellExecuteEx".
-BOOL ShellExecuteEx(SHELLEXECUTEINFO* info);
+DEVICE_API BOOL ShellExecuteEx(SHELLEXECUTEINFO* info);

@@ -6,4 +6,4 @@
 
 // A bitmap of the picture at its own size, owned by the caller (DeleteObject),
 // or null for a missing, truncated or corrupt file. `file` is a device path.
-HBITMAP SHLoadImageFile(LPCWSTR file);
+DEVICE_API HBITMAP SHLoadImageFile(LPCWSTR file);

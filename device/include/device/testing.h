@@ -1,5 +1,6 @@
 // The device's test interface: record the device calls, make a named call
-// fail, drive the clock, and start a headless device inside a test process.
+// fail, drive the clock, lose surfaces, count live objects, read the LEDs,
+// and start a headless device inside a test process.
 //
 // A trace line reads `<device ms> <FunctionName>(<arguments>) -> <result>`:
 // numbers decimal; flags, colours and HRESULTs 0x hex; strings in double
@@ -13,40 +14,58 @@
 
 #include <device/options.h>
 
+struct IDirectDrawSurface;
+
 namespace device::testing {
 
 // Trace: from startTrace() on, every device call is recorded in memory.
-void startTrace();
-void stopTrace();
-void clearTrace();
-std::vector<std::string> trace();
+DEVICE_API void startTrace();
+DEVICE_API void stopTrace();
+DEVICE_API void clearTrace();
+DEVICE_API std::vector<std::string> trace();
 // The recorded lines without their leading device time, whose text starts
 // with `prefix` (for example "Blt(").
-std::vector<std::string> traceCalls(std::string_view prefix = {});
+DEVICE_API std::vector<std::string> traceCalls(std::string_view prefix = {});
 
 // Faults: the next `count` calls of `function` (its trace name, e.g.
 // "CreateSurface") fail with `result` and do nothing else.
-void failNext(std::string_view function, int64_t result, int count = 1);
-void clearFaults();
+DEVICE_API void failNext(std::string_view function, int64_t result, int count = 1);
+DEVICE_API void clearFaults();
 
 // Clock: device ms since start (without --tick-start). On the virtual clock,
 // advance() moves time forward as presenting frames would.
-uint32_t now();
-void advance(uint32_t ms);
+DEVICE_API uint32_t now();
+DEVICE_API void advance(uint32_t ms);
 
 // What GetModuleFileNameW reports (empty: the program file's device path,
 // \Program Files\<name>\<name>.exe).
-void setModuleFileName(const std::wstring& path);
+DEVICE_API void setModuleFileName(const std::wstring& path);
 // The program's host file (empty: the test program itself): its name is the
 // device's program name, and its folder the program's read-only layer.
-void setProgramFile(const std::string& hostFile);
+DEVICE_API void setProgramFile(const std::string& hostFile);
+
+// Marks one surface lost: it reports DDERR_SURFACELOST (as destination or
+// source of a blit, and from Lock and GetDC) until its Restore.
+DEVICE_API void loseSurface(IDirectDrawSurface* surface);
+// Marks every live surface lost (what a display change does on the platform).
+DEVICE_API void loseAllSurfaces();
+
+// Live objects, so that a test sees what a caller leaks or releases: surfaces,
+// DirectDraw objects, bitmaps and fonts not yet deleted, memory contexts.
+DEVICE_API int liveSurfaces();
+DEVICE_API int liveDirectDrawObjects();
+DEVICE_API int liveGdiObjects();
+DEVICE_API int liveDCs();
+
+// Whether LED `led` is lit (false for an LED the device lacks).
+DEVICE_API bool ledOn(int led);
 
 // A headless device for one test: virtual clock, silent audio, a fresh
 // device home in a temporary folder that is removed afterwards. The options
 // of headlessOptions() mount the host's root read-only at the device's root,
 // so a test opens its fixtures by their host paths; what it writes lands in
 // the session's storage, <home>/storage.
-class Session {
+class DEVICE_API Session {
  public:
   Session();
   explicit Session(Options options);

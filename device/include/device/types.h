@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <cwchar>
 
+// What libdevice.so shows its programs: the platform calls and the device's
+// own entry and test interface. Everything else is hidden (-fvisibility=hidden).
+#define DEVICE_API __attribute__((visibility("default")))
+
 using BYTE = uint8_t;
 using WORD = uint16_t;
 using DWORD = uint32_t;

@@ -114,69 +114,70 @@ struct PAINTSTRUCT {
 
 // Copies the class (its name included). 0 when the class name or the
 // procedure is missing or the name is taken.
-ATOM RegisterClassW(const WNDCLASSW* windowClass);
+DEVICE_API ATOM RegisterClassW(const WNDCLASSW* windowClass);
 
 // Calls the procedure synchronously with WM_CREATE and, for a visible window,
 // WM_ACTIVATE (WA_ACTIVE) and WM_SETFOCUS before it returns. Null for an
 // unknown class or when WM_CREATE returns -1. A top-level window is
 // registered under the device home, where other device processes find it.
-HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
-                     int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
+DEVICE_API HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x,
+                                int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
+                                LPVOID param);
 // Sends WM_ACTIVATE (WA_INACTIVE) and WM_KILLFOCUS when the window is active
 // and focused, then WM_DESTROY; drops the messages queued for it.
-BOOL DestroyWindow(HWND window);
-BOOL IsWindow(HWND window);
+DEVICE_API BOOL DestroyWindow(HWND window);
+DEVICE_API BOOL IsWindow(HWND window);
 // A window of this process or of another running device process on the same
 // device home, matched by class and title (null matches any).
-HWND FindWindowW(LPCWSTR className, LPCWSTR windowName);
+DEVICE_API HWND FindWindowW(LPCWSTR className, LPCWSTR windowName);
 // Brings the window to the front; its lowest bit is ignored. A window of
 // another process is asked to raise itself and records that in its trace.
-BOOL SetForegroundWindow(HWND window);
+DEVICE_API BOOL SetForegroundWindow(HWND window);
 // Returns the window that had the focus. WM_KILLFOCUS goes to it and
 // WM_SETFOCUS to the new one; nothing is sent when the focus does not move.
-HWND SetFocus(HWND window);
-HWND GetFocus();
-BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
+DEVICE_API HWND SetFocus(HWND window);
+DEVICE_API HWND GetFocus();
+DEVICE_API BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
 // WM_CLOSE destroys the window; WM_PAINT validates it; everything else 0.
-LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+DEVICE_API LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // The device screen's size for SM_CXSCREEN and SM_CYSCREEN; 0 otherwise.
-int GetSystemMetrics(int index);
+DEVICE_API int GetSystemMetrics(int index);
 // Icon `id` is resources/<id>.png beside the program file; null when missing.
-HICON LoadIconW(HINSTANCE instance, LPCWSTR name);
-HICON LoadIconW(HINSTANCE instance, int id);
+DEVICE_API HICON LoadIconW(HINSTANCE instance, LPCWSTR name);
+DEVICE_API HICON LoadIconW(HINSTANCE instance, int id);
 // Null hides the pointer. Returns the previous cursor.
-HCURSOR SetCursor(HCURSOR cursor);
+DEVICE_API HCURSOR SetCursor(HCURSOR cursor);
 // Validates the window. The paint record's hdc may be null: nothing is
 // drawn through it on this device.
-HDC BeginPaint(HWND window, PAINTSTRUCT* paint);
-BOOL EndPaint(HWND window, const PAINTSTRUCT* paint);
+DEVICE_API HDC BeginPaint(HWND window, PAINTSTRUCT* paint);
+DEVICE_API BOOL EndPaint(HWND window, const PAINTSTRUCT* paint);
 
 // Queues a message; safe from any thread. A null window posts to the thread.
-BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+DEVICE_API BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Calls the window's procedure now.
-LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+DEVICE_API LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // From now on PeekMessageW takes WM_QUIT with this exit code first.
-void PostQuitMessage(int exitCode);
+DEVICE_API void PostQuitMessage(int exitCode);
 // Never blocks. Takes WM_QUIT, then queued and input messages, then WM_PAINT
 // for a window that needs painting; FALSE when nothing is waiting.
-BOOL PeekMessageW(MSG* message, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags);
-BOOL TranslateMessage(const MSG* message);
-LRESULT DispatchMessageW(const MSG* message);
+DEVICE_API BOOL PeekMessageW(MSG* message, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags);
+DEVICE_API BOOL TranslateMessage(const MSG* message);
+DEVICE_API LRESULT DispatchMessageW(const MSG* message);
 
 // Device milliseconds since start plus --tick-start, wrapping at 32 bits.
-DWORD GetTickCount();
+DEVICE_API DWORD GetTickCount();
 
 // A modal box with an OK button; IDOK. Without a display it prints
 // `caption: text` to standard error.
-int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
+DEVICE_API int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
 // With a null module: the program file's absolute path. Copies at most
 // size - 1 characters and a terminating zero; returns the characters
 // copied, or `size` when the path was cut.
-DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size);
+DEVICE_API DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size);
 // Shared libraries ask not to be told of threads; recorded, TRUE.
-BOOL DisableThreadLibraryCalls(HMODULE module);
+DEVICE_API BOOL DisableThreadLibraryCalls(HMODULE module);
 
 // Shell switches. Both are recorded; a desktop has no task bar to hide.
-BOOL SHFullScreen(HWND window, DWORD state);
-BOOL AllKeys(BOOL all);
+DEVICE_API BOOL SHFullScreen(HWND window, DWORD state);
+DEVICE_API BOOL AllKeys(BOOL all);

@@ -3,7 +3,7 @@
 #include <new>
 
 #include <device/ddraw.h>
-#include <device/graphics_testing.h>
+#include <device/testing.h>
 #include <device/options.h>
 
 #include "core/api_call.h"

@@ -8,7 +8,7 @@
 #include <new>
 #include <unordered_set>
 
-#include <device/graphics_testing.h>
+#include <device/testing.h>
 #include <device/options.h>
 
 #include "core/api_call.h"

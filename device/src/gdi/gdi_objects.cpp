@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include <device/graphics_testing.h>
+#include <device/testing.h>
 #include <device/options.h>
 
 #include "core/api_call.h"

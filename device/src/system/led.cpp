@@ -1,5 +1,6 @@
 // The notification LEDs: device state, shown by the backend.
 #include <device/led.h>
+#include <device/testing.h>
 
 #include <array>
 #include <string>
@@ -33,8 +34,8 @@ BOOL NLedSetDevice(UINT deviceId, void* input) {
       });
 }
 
-namespace device {
+namespace device::testing {
 bool ledOn(int led) {
   return led >= 0 && size_t(led) < gLeds.size() && gLeds[size_t(led)];
 }
-}  // namespace device
+}  // namespace device::testing

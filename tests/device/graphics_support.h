@@ -10,7 +10,6 @@
 #include <device/ddraw.h>
 #include <device/gdi.h>
 #include <device/testing.h>
-#include <device/testing.h>
 
 namespace graphics_test {
 

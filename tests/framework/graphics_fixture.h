@@ -13,7 +13,6 @@
 #include <device/ddraw.h>
 #include <device/gdi.h>
 #include <device/testing.h>
-#include <device/testing.h>
 #include <gtest/gtest.h>
 #include <kelvara.h>
 

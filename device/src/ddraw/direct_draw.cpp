@@ -3,8 +3,8 @@
 #include <new>
 
 #include <device/ddraw.h>
-#include <device/testing.h>
 #include <device/options.h>
+#include <device/testing.h>
 
 #include "core/api_call.h"
 #include "core/screen.h"

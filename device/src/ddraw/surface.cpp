@@ -8,8 +8,8 @@
 #include <new>
 #include <unordered_set>
 
-#include <device/testing.h>
 #include <device/options.h>
+#include <device/testing.h>
 
 #include "core/api_call.h"
 #include "core/screen.h"

@@ -6,8 +6,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include <device/testing.h>
 #include <device/options.h>
+#include <device/testing.h>
 
 #include "core/api_call.h"
 #include "ddraw/pixel_format.h"

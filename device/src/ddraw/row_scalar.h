@@ -1,0 +1,96 @@
+// The scalar loops every kernel set shares: whole rows in the portable
+// kernels, and the short rows and tails of the vector ones. Inlined into each
+// caller, so a vector function never calls out of its own target.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "ddraw/row_kernels.h"
+
+namespace device::gfx::rows {
+
+template <typename Pixel>
+[[gnu::always_inline]] inline void composeScalar(Pixel* dst, const Pixel* src, int n, Pixel key) {
+  for (int i = 0; i < n; ++i)
+    if (src[i] != key) dst[i] = src[i];
+}
+
+template <typename Pixel>
+[[gnu::always_inline]] inline void fillScalar(Pixel* dst, int n, Pixel value) {
+  for (int i = 0; i < n; ++i) dst[i] = value;
+}
+
+template <typename Pixel>
+[[gnu::always_inline]] inline void gather(Pixel* dst, const uint8_t* sourceRow, const int32_t* columns,
+                                          int n) {
+  for (int i = 0; i < n; ++i) std::memcpy(dst + i, sourceRow + sizeof(Pixel) * columns[i], sizeof(Pixel));
+}
+
+template <typename Pixel>
+[[gnu::always_inline]] inline void gatherComposeScalar(Pixel* dst, const uint8_t* sourceRow,
+                                                       const int32_t* columns, int n, Pixel key) {
+  for (int i = 0; i < n; ++i) {
+    Pixel p;
+    std::memcpy(&p, sourceRow + sizeof(Pixel) * columns[i], sizeof(Pixel));
+    if (p != key) dst[i] = p;
+  }
+}
+
+// A scaled row pixel by pixel, in the map's pixel size.
+[[gnu::always_inline]] inline void gatherRow(uint8_t* dst, const uint8_t* sourceRow, const ColumnMap& map) {
+  const int n = static_cast<int>(map.columns.size());
+  if (map.bytesPerPixel == 4)
+    gather(reinterpret_cast<uint32_t*>(dst), sourceRow, map.columns.data(), n);
+  else
+    gather(reinterpret_cast<uint16_t*>(dst), sourceRow, map.columns.data(), n);
+}
+
+inline uint32_t mixChannel(uint32_t fg, uint32_t bg, uint32_t coverage) {
+  return (fg * coverage + bg * (255 - coverage) + 127) / 255;
+}
+
+[[gnu::always_inline]] inline void blendCoverage16Scalar(uint16_t* dst, const uint8_t* coverage, int n,
+                                                         uint16_t fg) {
+  for (int i = 0; i < n; ++i) {
+    const uint32_t c = coverage[i], d = dst[i];
+    dst[i] = static_cast<uint16_t>((mixChannel(fg >> 11, d >> 11, c) << 11) |
+                                   (mixChannel((fg >> 5) & 0x3F, (d >> 5) & 0x3F, c) << 5) |
+                                   mixChannel(fg & 0x1F, d & 0x1F, c));
+  }
+}
+
+[[gnu::always_inline]] inline void blendCoverage32Scalar(uint32_t* dst, const uint8_t* coverage, int n,
+                                                         uint32_t fg) {
+  for (int i = 0; i < n; ++i) {
+    const uint32_t c = coverage[i], d = dst[i];
+    dst[i] = (mixChannel((fg >> 16) & 0xFF, (d >> 16) & 0xFF, c) << 16) |
+             (mixChannel((fg >> 8) & 0xFF, (d >> 8) & 0xFF, c) << 8) | mixChannel(fg & 0xFF, d & 0xFF, c);
+  }
+}
+
+// A keyed row reads the destination: fetch a few rows ahead, which the
+// hardware prefetcher does not follow across a freshly copied frame.
+constexpr int kPrefetchRows = 4;
+
+[[gnu::always_inline]] inline void prefetchAhead(const RowSpan& span, int row, int bytes) {
+  if (row + kPrefetchRows >= span.rows) return;
+  const uint8_t* ahead = span.dest + (row + kPrefetchRows) * span.destPitch;
+  for (int at = 0; at < bytes; at += 64) __builtin_prefetch(ahead + at, 1);
+}
+
+template <typename Pixel>
+[[gnu::always_inline]] inline Pixel* spanRow(const RowSpan& span, int row) {
+  return reinterpret_cast<Pixel*>(span.dest + row * span.destPitch);
+}
+
+template <typename Pixel>
+[[gnu::always_inline]] inline void gatherComposeRows(const RowSpan& span, const ColumnMap& map, Pixel key) {
+  const int n = static_cast<int>(map.columns.size());
+  for (int r = 0; r < span.rows; ++r) {
+    prefetchAhead(span, r, n * static_cast<int>(sizeof(Pixel)));
+    gatherComposeScalar(spanRow<Pixel>(span, r), span.sourceRows[r], map.columns.data(), n, key);
+  }
+}
+
+}  // namespace device::gfx::rows

@@ -39,11 +39,11 @@ int main(int argc, char** argv) {
   device::ParseResult parsed = device::parseOptions(argc, argv, configured);
   if (!parsed.ok) {
     report(argv[0], parsed.error);
-    std::fputs(device::usageText(), stderr);
+    std::fputs(device::usageText(programName(argv[0])).c_str(), stderr);
     return 2;
   }
   if (parsed.helpRequested) {
-    std::fputs(device::usageText(), stdout);
+    std::fputs(device::usageText(programName(argv[0])).c_str(), stdout);
     return 0;
   }
   if (parsed.versionRequested) {

@@ -217,6 +217,7 @@ TEST(Entry, BadOptionOrScriptEndsWithStatusTwoAndOneLine) {
   coretest::Child help({coretest::probe(), "--help"});
   EXPECT_EQ(help.wait(), 0);
   EXPECT_NE(help.output().find("--screenshot MS:FILE.png"), std::string::npos);
+  EXPECT_EQ(help.output().rfind("usage: window_probe [device options]", 0), 0u) << "named after the program";
 }
 
 }  // namespace

@@ -100,7 +100,7 @@ const std::set<std::string> kExports = {
     "std::allocator<char> >&)",
     "device::stop()",
     "device::stop(std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> >&)",
-    "device::usageText()",
+    "device::usageText[abi:cxx11](std::basic_string_view<char, std::char_traits<char> >)",
     // The test interface
     "device::testing::Session::Session()",
     "device::testing::Session::Session(device::Options)",

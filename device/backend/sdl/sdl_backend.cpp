@@ -28,6 +28,8 @@
 #include "backend/sdl/sound_errors.h"
 #include "backend/sdl/x11_errors.h"
 #include "core/input.h"
+#include "core/trace.h"
+#include "files/file_layers.h"
 
 namespace device {
 namespace {
@@ -153,8 +155,10 @@ bool SdlBackend::open(const Options& options, std::string& error) {
   // Leave room for the window's frame.
   sdl::Box size = sdl::windowSize(options.zoom, options.screenWidth, options.screenHeight,
                                   usable.w * 95 / 100, usable.h * 90 / 100);
+  // Titled after the program until its window names itself.
+  const std::string title = utf8(files::programName().c_str());
   window_ = SDL_CreateWindow(
-      "Beatwick", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h,
+      title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h,
       SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | (options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
   if (window_) presenter_ = choosePresenter();
   if (!presenter_) {

@@ -85,7 +85,8 @@ struct ParseResult {
 };
 // `base` holds what the config file set; the command line overrides it.
 DEVICE_API ParseResult parseOptions(int argc, const char* const* argv, const Options& base = Options{});
-DEVICE_API const char* usageText();
+// The usage line names `program`, then the device's options, one a line.
+DEVICE_API std::string usageText(std::string_view program);
 
 // `text` fit for a message on a terminal: control bytes and bytes that are
 // not UTF-8 (from scripts, file names, the program) shown as \xNN.

@@ -299,8 +299,9 @@ ParseResult parseOptions(int argc, const char* const* argv, const Options& base)
   return r;
 }
 
-const char* usageText() {
-  return "usage: beatwick [device options] [-- program arguments]\n"
+std::string usageText(std::string_view program) {
+  return "usage: " + std::string(program.empty() ? "program" : program) +
+         " [device options] [-- program arguments]\n"
          "  --screen WxH              device screen in pixels (480x800)\n"
          "  --depth 16|32             display format: RGB565 or XRGB8888 (16)\n"
          "  --zoom F                  window size = screen x F (fits the desktop)\n"

@@ -10,26 +10,10 @@
 
 #include <device/options.h>
 
+#include "backend/audio_source.h"
+#include "backend/pixel_view.h"
+
 namespace device {
-
-struct PixelView {
-  uint8_t* pixels = nullptr;
-  int width = 0;
-  int height = 0;
-  int pitch = 0;          // bytes per row
-  int bitsPerPixel = 16;  // 16: RGB565, 32: XRGB8888
-};
-
-// The device mixer, as a sound backend sees it. render() fills `frames`
-// stereo frames of 16-bit samples at 44.1 kHz; it may be called on the sound
-// device's own thread and never allocates.
-class AudioSource {
- public:
-  virtual void render(int16_t* interleaved, int frames) = 0;
-
- protected:
-  ~AudioSource() = default;
-};
 
 class Backend {
  public:

@@ -2,6 +2,7 @@
 #include <cwchar>
 
 #include "core/trace.h"
+#include "core/utf8.h"
 #include "device/core_fixture.h"
 
 namespace {
@@ -22,9 +23,31 @@ TEST(Format, FollowsThePlatformsConversions) {
         L"[   42|7   |-0003|ff|FF|0x10|4294967295]");
   check(wsprintfW(b, L"%hs %S %c %ls %.3s %%", "narrow", "also", L'\u00e9', L"wide", L"truncate"),
         L"narrow also \u00e9 wide tru %");
-  check(wsprintfW(b, L"%d %ld %lld", INT32_MIN, -1L, static_cast<long long>(INT64_MIN)),
+  check(wsprintfW(b, L"%d %ld %lld", INT32_MIN, static_cast<LONG>(-1), static_cast<long long>(INT64_MIN)),
         L"-2147483648 -1 -9223372036854775808");
   check(wsprintfW(b, L"%s|%q|%", static_cast<const wchar_t*>(nullptr)), L"(null)|%q|");
+}
+
+// l names the platform's LONG and DWORD, 32 bits: a negative LONG stays
+// negative and a DWORD's top bit is no sign.
+TEST(Format, LongConversionsReadThirtyTwoBits) {
+  struct Case {
+    const wchar_t* format;
+    LONG signedValue;
+    DWORD unsignedValue;
+    const wchar_t* expected;
+  };
+  const Case cases[] = {
+      {L"%ld %lu", -5, 5, L"-5 5"},
+      {L"%li %lu", INT32_MIN, 0xFFFFFFFFu, L"-2147483648 4294967295"},
+      {L"%+ld %lx", 7, 0xDEADBEEFu, L"+7 deadbeef"},
+      {L"%05ld %#lX", -42, 0x80000000u, L"-0042 0X80000000"},
+  };
+  for (const Case& c : cases) {
+    wchar_t b[64];
+    wsprintfW(b, c.format, c.signedValue, c.unsignedValue);
+    EXPECT_EQ(std::wstring(b), c.expected) << "format " << device::utf8(c.format);
+  }
 }
 
 TEST(Format, NeverWritesPastTheBuffer) {

@@ -86,7 +86,6 @@ const std::set<std::string> kExports = {
     "VariantTimeToSystemTime(double, SYSTEMTIME*)",
     // Files and formatting
     "_wfopen(wchar_t const*, wchar_t const*)",
-    "device::nativePath[abi:cxx11](wchar_t const*)",
     "wnsprintfW(wchar_t*, int, wchar_t const*, ...)",
     "wvnsprintfW(wchar_t*, int, wchar_t const*, __va_list_tag*)",
     // The process entry: options, config file, start and stop

@@ -9,7 +9,7 @@
 #include <mutex>
 
 #include "audio/audio_stream.h"
-#include "backend/backend.h"
+#include "backend/audio_source.h"
 
 namespace device::audio {
 

@@ -18,6 +18,7 @@
 #include "audio/volume.h"
 #include "backend/backend.h"
 #include "core/clock.h"
+#include "core/run_state.h"
 #include "core/screen.h"
 
 namespace device::audio {

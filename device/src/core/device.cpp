@@ -14,6 +14,7 @@
 #include "core/device_state.h"
 #include "core/input_script.h"
 #include "core/replay.h"
+#include "core/run_state.h"
 #include "core/screen.h"
 #include "files/file_layers.h"
 #include "files/regular_file.h"

@@ -1,12 +1,10 @@
-// The running device inside the device library: whether it runs, and the
-// start and stop steps of the services that keep per-run state.
+// The start and stop steps of the services that keep per-run state.
 #pragma once
 
 #include <string>
 
 namespace device {
 
-bool running();
 void createScreen(int width, int height, int depth);
 
 // Per-run state of the window manager and the single-instance registry.

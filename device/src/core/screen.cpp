@@ -3,10 +3,12 @@
 
 #include <vector>
 
+#include "backend/backend.h"
 #include "core/clock.h"
 #include "core/device_state.h"
 #include "core/png_file.h"
 #include "core/replay.h"
+#include "core/run_state.h"
 
 namespace device {
 namespace {

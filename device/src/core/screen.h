@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "backend/backend.h"
+#include "backend/pixel_view.h"
 
 namespace device {
 
@@ -15,8 +15,5 @@ void presentScreen();
 bool savePng(const PixelView& pixels, const std::string& file);
 // How many frames were presented since start (the idle test of the queue).
 uint64_t presentCount();
-
-// The device home folder (registry, volume, running windows).
-const std::string& home();
 
 }  // namespace device

@@ -31,8 +31,6 @@ std::string hresult(HRESULT value);      // 0x887600E6 or 0x0
 std::string boolText(BOOL value);        // TRUE / FALSE
 std::string rectText(const RECT* rect);  // {left,top,right,bottom}, or NULL
 std::string dateText(DATE date);         // 45291.500000 (six places)
-std::string utf8(const wchar_t* text);
-std::wstring wide(std::string_view utf8Text);
 
 // A recording or a replay sees every call, traced to a file or not.
 void setSessionTracing(bool on);

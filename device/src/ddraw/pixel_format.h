@@ -8,7 +8,7 @@
 
 #include <device/types.h>
 
-#include "backend/backend.h"
+#include "backend/pixel_view.h"
 
 namespace device::gfx {
 

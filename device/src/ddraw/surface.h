@@ -9,7 +9,7 @@
 
 #include <device/ddraw.h>
 
-#include "backend/backend.h"
+#include "backend/pixel_view.h"
 
 namespace device::ddraw {
 

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "core/api_call.h"
+#include "core/utf8.h"
 #include "files/file_layers.h"
 #include "files/regular_file.h"
 

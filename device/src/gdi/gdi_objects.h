@@ -10,7 +10,7 @@
 
 #include <device/gdi.h>
 
-#include "backend/backend.h"
+#include "backend/pixel_view.h"
 #include "text/font_face.h"
 
 struct DeviceGdiObject {

@@ -6,6 +6,7 @@
 #include <device/gdi.h>
 
 #include "core/api_call.h"
+#include "core/utf8.h"
 #include "ddraw/pixel_format.h"
 #include "ddraw/row_kernels.h"
 #include "gdi/gdi_objects.h"

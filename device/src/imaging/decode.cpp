@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "core/trace.h"
+#include "core/utf8.h"
 #include "files/file_layers.h"
 #include "files/regular_file.h"
 

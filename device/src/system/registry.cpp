@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/api_call.h"
+#include "core/utf8.h"
 #include "system/state_file.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/api_call.h"
+#include "core/utf8.h"
 #include "files/file_layers.h"
 #include "system/command_line.h"
 

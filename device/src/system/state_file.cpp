@@ -22,6 +22,7 @@
 
 #include <device/options.h>
 
+#include "core/run_state.h"
 #include "core/screen.h"
 
 namespace device::system {

@@ -23,7 +23,9 @@
 
 #include "backend/backend.h"
 #include "core/api_call.h"
+#include "core/run_state.h"
 #include "core/screen.h"
+#include "core/utf8.h"
 #include "files/regular_file.h"
 #include "system/state_file.h"
 #include "window/window_table.h"

@@ -12,6 +12,8 @@
 #include "core/api_call.h"
 #include "core/clock.h"
 #include "core/device_state.h"
+#include "core/run_state.h"
+#include "core/utf8.h"
 #include "files/file_layers.h"
 #include "window/window_table.h"
 

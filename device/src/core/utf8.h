@@ -1,0 +1,13 @@
+// Text between the program's wide strings and UTF-8 (files, SDL, the trace).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace device {
+
+// Empty for a null text.
+std::string utf8(const wchar_t* text);
+std::wstring wide(std::string_view utf8Text);
+
+}  // namespace device

@@ -100,6 +100,16 @@ const std::set<std::string> kExports = {
     "device::stop()",
     "device::stop(std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> >&)",
     "device::usageText[abi:cxx11](std::basic_string_view<char, std::char_traits<char> >)",
+    // The device's files, for its tools: a recorded run, the config file
+    "device::config::defaultPath[abi:cxx11]()",
+    "device::config::writeOption(std::__cxx11::basic_string<char, std::char_traits<char>, "
+    "std::allocator<char> > "
+    "const&, std::basic_string_view<char, std::char_traits<char> >, std::basic_string_view<char, "
+    "std::char_traits<char> >, std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> "
+    ">&)",
+    "device::replay::parse(std::basic_string_view<char, std::char_traits<char> >, "
+    "device::replay::Recording&, "
+    "std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> >&)",
     // The test interface
     "device::testing::Session::Session()",
     "device::testing::Session::Session(device::Options)",

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include <device/types.h>
+
 namespace device::config {
 
 struct Entry {
@@ -17,8 +19,9 @@ struct Entry {
 };
 
 // $XDG_CONFIG_HOME/beatwick-device/device.conf, or ~/.config/... when
-// XDG_CONFIG_HOME is unset or empty.
-std::string defaultPath();
+// XDG_CONFIG_HOME is unset or empty. This and writeOption are exported for
+// the device's tools (beatwick-calibrate writes the audio offset).
+DEVICE_API std::string defaultPath();
 
 // The file's entries in order; `#` starts a comment at the start of a line or
 // after a blank. A missing file has none. A malformed line: false, with
@@ -29,6 +32,7 @@ bool read(const std::string& path, std::vector<Entry>& entries, std::string& err
 // same name, which would override it, are dropped), or a line is appended.
 // Every other line stays as it stands; the file and its folder are created
 // when missing, and the write is atomic.
-bool writeOption(const std::string& path, std::string_view name, std::string_view value, std::string& error);
+DEVICE_API bool writeOption(const std::string& path, std::string_view name, std::string_view value,
+                            std::string& error);
 
 }  // namespace device::config

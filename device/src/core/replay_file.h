@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include <device/types.h>
+
 #include "core/input.h"
 
 namespace device::replay {
@@ -48,7 +50,8 @@ struct Recording {
 };
 
 // On a malformed file returns false with `replay line N: <what is wrong>`.
-bool parse(std::string_view text, Recording& recording, std::string& error);
+// Exported for the device's tools (beatwick-calibrate reads a recorded run).
+DEVICE_API bool parse(std::string_view text, Recording& recording, std::string& error);
 
 // The text of an input event as a replay line (the input script's syntax).
 std::string inputLine(uint32_t atMs, const InputEvent& event);

@@ -5,6 +5,7 @@
 #include <cwchar>
 
 #include "core/trace.h"
+#include "core/utf8.h"
 #include "device/core_fixture.h"
 #include "files/device_path.h"
 #include "files/file_layers.h"

@@ -127,6 +127,9 @@ const std::set<std::string> kExports = {
     "device::testing::loseAllSurfaces()",
     "device::testing::loseSurface(IDirectDrawSurface*)",
     "device::testing::now()",
+    "device::testing::setProgramFile(std::__cxx11::basic_string<char, std::char_traits<char>, "
+    "std::allocator<char> > "
+    "const&)",
     "device::testing::setModuleFileName(std::__cxx11::basic_string<wchar_t, std::char_traits<wchar_t>, "
     "std::allocator<wchar_t> > const&)",
     "device::testing::startTrace()",

@@ -28,7 +28,7 @@
 #include "backend/sdl/sound_errors.h"
 #include "backend/sdl/x11_errors.h"
 #include "core/input.h"
-#include "core/trace.h"
+#include "core/utf8.h"
 #include "files/file_layers.h"
 
 namespace device {

@@ -10,7 +10,7 @@
 
 #include "backend/sdl/key_map.h"
 #include "core/device_config.h"
-#include "core/trace.h"
+#include "core/utf8.h"
 #include "files/device_path.h"
 
 namespace device {

@@ -15,7 +15,7 @@
 #include <filesystem>
 #include <mutex>
 
-#include "core/trace.h"
+#include "core/utf8.h"
 
 namespace device::files {
 namespace {

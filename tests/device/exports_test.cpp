@@ -92,6 +92,7 @@ const std::set<std::string> kExports = {
     "device::configFilePath[abi:cxx11]()",
     "device::options()",
     "device::parseOptions(int, char const* const*, device::Options const&)",
+    "device::printable[abi:cxx11](std::basic_string_view<char, std::char_traits<char> >)",
     "device::readConfigFile(std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> > "
     "const&, device::Options&, std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> "
     ">&)",

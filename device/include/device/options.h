@@ -90,7 +90,7 @@ DEVICE_API std::string usageText(std::string_view program);
 
 // `text` fit for a message on a terminal: control bytes and bytes that are
 // not UTF-8 (from scripts, file names, the program) shown as \xNN.
-std::string printable(std::string_view text);
+DEVICE_API std::string printable(std::string_view text);
 
 // The device's config file: $XDG_CONFIG_HOME/beatwick-device/device.conf
 // (~/.config when XDG_CONFIG_HOME is unset); empty without a home.

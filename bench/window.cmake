@@ -9,4 +9,4 @@ file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/bin/bench_window
 
 # The window's one-pass conversion and scaling beside SDL's blitter.
 beatwick_add_bench(bench_window_scale ${CMAKE_CURRENT_LIST_DIR}/window_scale.cpp)
-target_link_libraries(bench_window_scale PRIVATE device PkgConfig::SDL2)
+target_link_libraries(bench_window_scale PRIVATE device_internals)

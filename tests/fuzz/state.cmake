@@ -3,6 +3,5 @@
 foreach(reader registry volume windows)
   beatwick_add_fuzzer(NAME fuzz_${reader}
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/${reader}_fuzz.cpp
-    LIBS device)
-  target_include_directories(fuzz_${reader} PRIVATE ${PROJECT_SOURCE_DIR}/device/src ${PROJECT_SOURCE_DIR}/device)
+    LIBS device_internals)
 endforeach()

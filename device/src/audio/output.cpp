@@ -144,10 +144,6 @@ void ensureOutput() {
   out.listener = clock::addListener([](uint32_t nowMs) { output().tick(nowMs); });
 }
 
-bool silentOutput() {
-  return output().silent;
-}
-
 bool playing() {
   return Mixer::instance().anyActive();
 }

@@ -10,8 +10,6 @@ namespace device::audio {
 
 // Starts the output for the running device once; later calls do nothing.
 void ensureOutput();
-// Whether the silent sink is the output.
-bool silentOutput();
 // A stream is playing: the end of a song is noticed on the program's thread,
 // so an idle program must still look now and then.
 bool playing();

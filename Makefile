@@ -97,5 +97,12 @@ bench: deps
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
+# Every C++ file as clang-format writes it, and the game, the library, the
+# device and the tools through clang-tidy's baseline (.clang-tidy).
+lint: configure-tests
+	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+	run-clang-tidy -p $(BUILD) -j $(JOBS) -quiet '$(CURDIR)/(device|framework|game|tools)/' > $(BUILD)/lint.log 2>&1 || \
+	  { grep -E '(warning|error):' $(BUILD)/lint.log; echo "lint: see $(BUILD)/lint.log" >&2; exit 1; }
+
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ)

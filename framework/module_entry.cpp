@@ -4,7 +4,7 @@
 
 // The toolchain's handle of this shared object (the one each library gets for
 // its own exit-time work): what stands in for the module handle here.
-extern "C" void* __dso_handle;
+extern "C" void* __dso_handle;  // NOLINT(bugprone-reserved-identifier): the toolchain names it
 
 namespace {
 

@@ -33,8 +33,8 @@ void printCounts(const char* file, const std::vector<ChartNote>& notes) {
   int chords = 0;
   const char* separator = " ";
   for (auto [kind, letter] : kinds) {
-    const auto count =
-        std::count_if(notes.begin(), notes.end(), [&](const ChartNote& n) { return n.kind == kind; });
+    const auto count = std::count_if(notes.begin(), notes.end(),
+                                     [&, kind = kind](const ChartNote& n) { return n.kind == kind; });
     std::printf("%s%td %s", separator, count, letter);
     separator = ", ";
     if (isChord(kind)) chords += static_cast<int>(count);

@@ -51,7 +51,7 @@ std::string writeText(const std::string& path, const std::string& text) {
   if (!file) return std::strerror(errno);
   const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
   if (std::fclose(file) != 0 || !written || std::rename(temporary.c_str(), path.c_str()) != 0) {
-    const std::string error = std::strerror(errno);
+    std::string error = std::strerror(errno);
     std::remove(temporary.c_str());
     return error;
   }

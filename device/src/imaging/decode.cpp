@@ -155,7 +155,8 @@ bool loadImageFile(LPCWSTR file, int bitsPerPixel, Picture& out) {
   std::string host = files::hostFile(file, files::Access::Read);
   if (host.empty()) return false;
   std::string data, why;
-  if (files::readRegular(host, static_cast<size_t>(kMaxFileBytes), data, why) != files::Read::Ok) return false;
+  if (files::readRegular(host, static_cast<size_t>(kMaxFileBytes), data, why) != files::Read::Ok)
+    return false;
   return decodeImage(reinterpret_cast<const uint8_t*>(data.data()), data.size(), bitsPerPixel, out);
 }
 

@@ -11,6 +11,7 @@
 #include <new>
 
 #include "notes.h"
+#include "playfield_model.h"
 #include "stage.h"
 
 namespace {
@@ -20,20 +21,6 @@ constexpr WPARAM kVolumeDown = 118;  // VK_F7
 constexpr WPARAM kQuit = 115;        // VK_F4
 constexpr WPARAM kQuitAlt = 229;
 constexpr LONG kEndOfStream = 1;  // EC_COMPLETE
-
-// Lane taps of the arrow keys, in layout units on the hit line.
-int arrowLaneX(WPARAM key) {
-  switch (key) {
-    case 37:  // VK_LEFT
-      return 70;
-    case 38:  // VK_UP
-      return 140;
-    case 39:  // VK_RIGHT
-      return 171;
-    default:
-      return -1;
-  }
-}
 
 }  // namespace
 
@@ -160,10 +147,10 @@ void Game::onKeyDown(WPARAM key) {
     }
     return;
   }
-  const int laneX = arrowLaneX(key);
+  const int laneX = playfield::arrowTapX(key);
   if (state != Playing || laneX < 0) return;
   const int s = gStage->scale;
-  onTouchDown(laneX * s, (gStage->yOffset + 240) * s);
+  onTouchDown(laneX * s, (gStage->yOffset + playfield::kTouchLine) * s);
 }
 
 void Game::onTouchDown(int x, int y) {

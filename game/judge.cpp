@@ -6,11 +6,12 @@
 
 #include "game.h"
 #include "notes.h"
+#include "playfield_model.h"
 #include "stage.h"
 
 namespace {
 
-constexpr int kTouchLine = 240;
+using playfield::kTouchLine;
 constexpr int kMissSignalMs = 80;
 constexpr int kNotificationLed = 1;
 
@@ -23,10 +24,10 @@ struct Zone {
 
 // Lanes and gaps by x, each right edge included.
 Zone zoneAt(int x, int scale) {
-  if (x <= 70 * scale) return {&Note::touchLeft, nullptr};
-  if (x <= 100 * scale) return {&Note::touchLeftChord, L"leftchord\n"};
-  if (x <= 140 * scale) return {&Note::touchMiddle, nullptr};
-  if (x <= 170 * scale) return {&Note::touchRightChord, L"rightchord\n"};
+  if (x <= playfield::kLeftLaneEdge * scale) return {&Note::touchLeft, nullptr};
+  if (x <= playfield::kLeftChordEdge * scale) return {&Note::touchLeftChord, L"leftchord\n"};
+  if (x <= playfield::kMiddleLaneEdge * scale) return {&Note::touchMiddle, nullptr};
+  if (x <= playfield::kRightChordEdge * scale) return {&Note::touchRightChord, L"rightchord\n"};
   return {&Note::touchRight, nullptr};
 }
 

@@ -26,12 +26,12 @@ constexpr double kCentre = 120.0;
 constexpr int kCentreUnits = 120;
 
 // Flash colours of the hits (see drawHitAnimation).
-constexpr int kGreen = 0;
-constexpr int kRed = 1;
-constexpr int kBlue = 2;
-constexpr int kRedGreen = 3;
-constexpr int kBlueGreen = 4;
-constexpr int kRedBlue = 5;
+using playfield::kBlue;
+using playfield::kBlueGreen;
+using playfield::kGreen;
+using playfield::kRed;
+using playfield::kRedBlue;
+using playfield::kRedGreen;
 
 double top() {
   return gStage->yOffset + kTop;

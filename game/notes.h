@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "chart.h"
+#include "playfield_model.h"
 
 // How every note moves and where a touch can hit it: milliseconds, and layout
 // units below yOffset. Tools that follow the notes through a run use them too.
@@ -14,8 +15,8 @@ inline constexpr double kSpeed = 0.092;  // layout units per ms
 inline constexpr int kLeadTime = 750;    // a note stands on the start line at tick + this
 inline constexpr int kStartLine = 306;
 inline constexpr int kBottom = 320;  // past it a note has left the playfield
-inline constexpr int kHitZoneTop = 246;
-inline constexpr int kHitZoneBottom = 276;
+inline constexpr int kHitZoneTop = playfield::kHitZoneTop;
+inline constexpr int kHitZoneBottom = playfield::kHitZoneBottom;
 }  // namespace motion
 
 // What a touch operation answers.

@@ -7,6 +7,7 @@
 
 #include "game.h"
 #include "notes.h"
+#include "playfield_model.h"
 #include "stage.h"
 
 namespace {
@@ -16,15 +17,15 @@ constexpr int32_t kFlashFrameMs = 80;
 // The flash image for a hit kind on a millisecond of even or odd parity.
 DDImage* flashImage(const Stage& stage, int32_t hitKind, bool odd) {
   switch (hitKind) {
-    case 1:
+    case playfield::kRed:
       return stage.redAnimation;
-    case 2:
+    case playfield::kBlue:
       return stage.blueAnimation;
-    case 3:
+    case playfield::kRedGreen:
       return odd ? stage.greenAnimation : stage.redAnimation;
-    case 4:
+    case playfield::kBlueGreen:
       return odd ? stage.greenAnimation : stage.blueAnimation;
-    case 5:
+    case playfield::kRedBlue:
       return odd ? stage.blueAnimation : stage.redAnimation;
     default:
       return stage.greenAnimation;

@@ -14,6 +14,7 @@
 #include "chart.h"
 #include "judging.h"
 #include "menu.h"
+#include "playfield_model.h"
 #include "stage.h"
 
 namespace {
@@ -23,8 +24,8 @@ constexpr int64_t kHitCentreMs = 261;
 // A note is inside its hit zone from about 98 ms to 423 ms after its tick.
 constexpr int64_t kZoneEntryMs = 98;
 constexpr int64_t kZoneExitMs = 423;
-// Layout y of a note's top edge mid-zone, below the touch line at 240.
-constexpr int kTapUnitsY = 261;
+// Layout y of a note's top edge mid-zone, below the touch line.
+constexpr int kTapUnitsY = (playfield::kHitZoneTop + playfield::kHitZoneBottom) / 2;
 constexpr int kPressMs = 40;
 constexpr int kPlayPressMs = 50;
 // The track clock starts when the Play button is released.

@@ -5,6 +5,7 @@
 
 #include "chart.h"
 #include "notes.h"
+#include "playfield_model.h"
 
 namespace judging {
 
@@ -12,10 +13,10 @@ enum class Zone { Left, LeftChord, Middle, RightChord, Right };
 
 // Lanes and gaps by x in screen pixels, each right edge included.
 inline Zone zoneAt(int x, int scale) {
-  if (x <= 70 * scale) return Zone::Left;
-  if (x <= 100 * scale) return Zone::LeftChord;
-  if (x <= 140 * scale) return Zone::Middle;
-  if (x <= 170 * scale) return Zone::RightChord;
+  if (x <= playfield::kLeftLaneEdge * scale) return Zone::Left;
+  if (x <= playfield::kLeftChordEdge * scale) return Zone::LeftChord;
+  if (x <= playfield::kMiddleLaneEdge * scale) return Zone::Middle;
+  if (x <= playfield::kRightChordEdge * scale) return Zone::RightChord;
   return Zone::Right;
 }
 

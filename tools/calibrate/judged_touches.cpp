@@ -9,6 +9,7 @@
 
 #include "game.h"
 #include "judging.h"
+#include "playfield_model.h"
 #include "stage.h"
 
 namespace calibrate {
@@ -20,21 +21,7 @@ using device::replay::Step;
 using namespace motion;
 using judging::Zone;
 
-constexpr int kTouchLine = 240;
-
-// The arrow keys tap the touch line at these x, in layout units.
-int arrowLaneX(uint32_t key) {
-  switch (key) {
-    case 37:
-      return 70;
-    case 38:
-      return 140;
-    case 39:
-      return 171;
-    default:
-      return -1;
-  }
-}
+using playfield::kTouchLine;
 
 struct LiveNote {
   NoteKind kind;
@@ -127,7 +114,7 @@ class Follower {
     int x = std::clamp(e.x, 0, std::max(width_ - 1, 0));
     int y = std::clamp(e.y, 0, std::max(height_ - 1, 0));
     if (e.kind == device::InputEvent::Kind::Key) {
-      int lane = arrowLaneX(e.key);
+      int lane = playfield::arrowTapX(e.key);
       if (lane < 0) return;
       x = lane * scale_;
       y = (yOffset_ + kTouchLine) * scale_;

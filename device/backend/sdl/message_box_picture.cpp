@@ -40,9 +40,9 @@ class Canvas {
 
   // `utf8` with its cell's top-left at (x, y), blended towards `colour`
   // and clipped to `clip`.
-  void text(const text::FontSpec& spec, const std::string& utf8, int x, int y, const Box& clip,
+  void text(const text::FontSpec& font, const std::string& utf8, int x, int y, const Box& clip,
             Colour colour) {
-    const text::Coverage* c = text::render(spec, utf8);
+    const text::Coverage* c = text::render(font, utf8);
     if (!c) return;
     for (int row = 0; row < c->height; ++row) {
       for (uint32_t r = c->rowRuns[row]; r < c->rowRuns[row + 1]; ++r) {
@@ -71,12 +71,12 @@ class Canvas {
 };
 
 // Centred in `box` vertically, and horizontally too when `centred`.
-void textIn(Canvas& canvas, const text::FontSpec& spec, const std::string& utf8, const Box& box, int left,
+void textIn(Canvas& canvas, const text::FontSpec& font, const std::string& utf8, const Box& box, int left,
             bool centred, Colour colour) {
   int advance = 0, height = 0;
-  if (!text::measure(spec, utf8, advance, height)) return;
+  if (!text::measure(font, utf8, advance, height)) return;
   int x = centred ? box.x + (box.w - advance) / 2 : box.x + left;
-  canvas.text(spec, utf8, x, box.y + (box.h - height) / 2, box, colour);
+  canvas.text(font, utf8, x, box.y + (box.h - height) / 2, box, colour);
 }
 
 }  // namespace

@@ -135,12 +135,12 @@ Outcome runChild(const std::function<int()>& body) {
 constexpr long kMemoryBoundKilobytes = 200 * 1024;
 constexpr Kind kKinds[] = {Kind::Fifo, Kind::Folder, Kind::DevZero, Kind::LinkLoop, Kind::HugeSparse};
 
-class SpecialFiles : public ::testing::Test {
+class NonRegularFiles : public ::testing::Test {
  protected:
-  test_support::TempFolder root_{"beatwick-special"};
+  test_support::TempFolder root_{"beatwick-nonregular"};
 };
 
-TEST_F(SpecialFiles, EveryPlaceRefusesEachAtOnce) {
+TEST_F(NonRegularFiles, EveryPlaceRefusesEachAtOnce) {
   int n = 0;
   for (const Place& place : places()) {
     for (Kind kind : kKinds) {
@@ -164,7 +164,7 @@ TEST_F(SpecialFiles, EveryPlaceRefusesEachAtOnce) {
   }
 }
 
-TEST_F(SpecialFiles, AnInputScriptInTheirPlaceStopsTheStartNamingIt) {
+TEST_F(NonRegularFiles, AnInputScriptInTheirPlaceStopsTheStartNamingIt) {
   for (Kind kind : kKinds) {
     SCOPED_TRACE(kindName(kind));
     fs::path script = root_ / (std::string("script-") + std::to_string(static_cast<int>(kind)));

@@ -4,20 +4,10 @@
 
 #include <charconv>
 
+#include "core/line_words.h"
+
 namespace device {
 namespace {
-
-std::vector<std::string_view> words(std::string_view line) {
-  std::vector<std::string_view> out;
-  size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
-    size_t begin = i;
-    while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
-    if (i > begin) out.push_back(line.substr(begin, i - begin));
-  }
-  return out;
-}
 
 // A point may lie off the screen (a drag that leaves it); it is clamped when
 // it is delivered.
@@ -72,7 +62,7 @@ std::string parseEvent(const std::vector<std::string_view>& w, InputEvent& event
 }  // namespace
 
 std::string parseInputLine(std::string_view line, uint32_t& atMs, InputEvent& event) {
-  std::vector<std::string_view> w = words(line);
+  std::vector<std::string_view> w = lineWords(line);
   uint64_t at = 0;
   if (w.empty()) return "missing time";
   if (!number(w[0], UINT32_MAX, at)) return "bad time \"" + std::string(w[0]) + "\"";
@@ -91,7 +81,7 @@ bool parseInputScript(std::string_view text, std::vector<ScriptEvent>& events, s
     std::string_view line = text.substr(0, end);
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
     line = line.substr(0, line.find('#'));
-    if (words(line).empty()) continue;
+    if (lineWords(line).empty()) continue;
     ScriptEvent event;
     std::string fault = parseInputLine(line, event.atMs, event.event);
     if (fault.empty() && event.atMs < last)

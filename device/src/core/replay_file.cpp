@@ -6,6 +6,7 @@
 #include <charconv>
 
 #include "core/input_script.h"
+#include "core/line_words.h"
 
 namespace device::replay {
 namespace {
@@ -15,18 +16,6 @@ constexpr size_t kFlushBytes = 1 << 16;
 // Far more than hours of play; a file that asks for more is refused rather
 // than filling the memory.
 constexpr uint64_t kMaxItems = 50'000'000;
-
-std::vector<std::string_view> words(std::string_view line) {
-  std::vector<std::string_view> out;
-  size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
-    size_t begin = i;
-    while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
-    if (i > begin) out.push_back(line.substr(begin, i - begin));
-  }
-  return out;
-}
 
 template <typename Number>
 bool number(std::string_view word, Number& value, int base = 10) {
@@ -224,11 +213,11 @@ bool parse(std::string_view text, Recording& recording, std::string& error) {
       continue;
     }
     // Call and state lines keep their '#' characters; elsewhere '#' starts a comment.
-    std::vector<std::string_view> w = words(line);
+    std::vector<std::string_view> w = lineWords(line);
     if (w.empty() || w[0][0] == '#') continue;
     if (w[0] != "=" && w[0] != "state") {
       line = line.substr(0, line.find('#'));
-      w = words(line);
+      w = lineWords(line);
     }
     std::string fault;
     bool known = false;

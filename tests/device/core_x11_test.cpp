@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "device/core_process.h"
 #include "support/picture.h"
@@ -51,7 +52,9 @@ class ProbeWindow : public ::testing::Test {
                                  // The X and D-Bus client libraries keep a few blocks to the end of
                                  // the process; a sanitizer run would report them as ours.
                                  "ASAN_OPTIONS=detect_leaks=0"});
-    ASSERT_TRUE(program_->waitForLine("ready 0 0 0")) << program_->output();
+    // The window tree tells a window never mapped from a program stuck elsewhere.
+    ASSERT_TRUE(program_->waitForLine("ready 0 0 0", 20000))
+        << program_->output() << x_->run({"/usr/bin/xwininfo", "-root", "-tree"});
     window_ = x_->findWindow("window_probe");
     ASSERT_FALSE(window_.empty()) << "no window appeared";
   }
@@ -59,6 +62,30 @@ class ProbeWindow : public ::testing::Test {
   std::string xdotool(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), "/usr/bin/xdotool");
     return x_->run(arguments);
+  }
+
+  // The manager's word that it runs (its check window) comes before it
+  // handles events, and one that arrives while it starts can wait, unread,
+  // until another wakes it: slow starts (a cold font cache) leave the probe's
+  // map request there, and SDL waits for its map with no time-out. Windows
+  // of another client, one more each second until one is mapped, show the
+  // manager at work.
+  bool managesWindows() {
+    auto announced = [&] {
+      return x_->run({"/usr/bin/xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") !=
+             std::string::npos;
+    };
+    if (!test_support::waitFor(announced, std::chrono::seconds(10))) return false;
+    std::vector<std::unique_ptr<coretest::Child>> logos;
+    bool mapped = false;
+    for (int i = 0; i < 10 && !mapped; ++i) {
+      logos.push_back(std::make_unique<coretest::Child>(
+          std::vector<std::string>{"/usr/bin/xlogo"}, std::vector<std::string>{"DISPLAY=" + x_->display()}));
+      mapped = !x_->findWindow("xlogo", 1000).empty();
+    }
+    for (auto& logo : logos) logo->terminate();
+    for (auto& logo : logos) logo->wait();
+    return mapped;
   }
 
   void expectCleanEnd() {
@@ -95,15 +122,11 @@ TEST_F(ProbeWindow, ADragFromTheScreenOutOfTheWindowReleasesAtTheEdge) {
 }
 
 TEST_F(ProbeWindow, F11AndAltEnterToggleFullScreenLetterboxed) {
-  if (!xtest::onPath("openbox")) GTEST_SKIP() << "openbox missing";
+  if (!xtest::onPath("openbox") || !xtest::onPath("xlogo")) GTEST_SKIP() << "openbox or xlogo missing";
   // Full screen is the window manager's to grant.
   coretest::Child manager({"/usr/bin/openbox", "--sm-disable"}, {"DISPLAY=" + x_->display()});
-  auto managing = [&] {
-    return x_->run({"/usr/bin/xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") !=
-           std::string::npos;
-  };
-  ASSERT_TRUE(test_support::waitFor(managing, std::chrono::seconds(10))) << manager.output();
-  ASSERT_NO_FATAL_FAILURE(start());
+  ASSERT_TRUE(managesWindows()) << manager.output();
+  ASSERT_NO_FATAL_FAILURE(start()) << manager.output();
   auto size = [&] {
     std::string geometry = xdotool({"getwindowgeometry", window_});
     return geometry.substr(geometry.rfind(' ') + 1);

@@ -556,3 +556,69 @@ TEST(Blt, KeptColumnMapsServeOnlyTheirOwnGeometry) {
     }
   }
 }
+
+// `source` stretched as a copy of it that no blit has seen before draws it,
+// onto a new destination filled with 9; the copy is made unscaled, which
+// only reads the source.
+V freshStretch(Display& display, IDirectDrawSurface* source, int sourceWidth, int sourceHeight, RECT to,
+               DWORD flags, int destWidth, int destHeight) {
+  IDirectDrawSurface* copy = display.offscreen(sourceWidth, sourceHeight);
+  EXPECT_EQ(copy->Blt(nullptr, source, nullptr, 0, nullptr), DD_OK);  // unscaled: read only
+  setKey(copy, 0);
+  IDirectDrawSurface* dest = display.offscreen(destWidth, destHeight, V(destWidth * destHeight, 9));
+  EXPECT_EQ(dest->Blt(&to, copy, nullptr, flags, nullptr), DD_OK);
+  return rawPixels(dest);
+}
+
+TEST(Blt, RepeatedStretchesDrawAsTheFirst) {
+  // A stretch drawn again is copied from the one kept: at every clipping of
+  // its size, keyed or not, and also after bigger stretches have pushed it out.
+  struct Case {
+    const char* name;
+    int depth, sourceWidth, sourceHeight, destWidth, destHeight;
+    std::vector<RECT> blits;
+  };
+  const Case cases[] = {
+      {"clipped at each edge",
+       16,
+       5,
+       4,
+       12,
+       9,
+       {{2, 1, 11, 8}, {-3, 1, 6, 8}, {6, -2, 15, 5}, {-4, 5, 5, 12}}},
+      {"wider and narrower", 32, 6, 3, 12, 6, {{0, 0, 12, 6}, {1, 1, 4, 3}, {0, 0, 12, 6}}},
+      {"more than the room kept",
+       32,
+       6,
+       3,
+       480,
+       800,
+       {{0, 0, 480, 800},
+        {0, 0, 470, 790},
+        {0, 0, 460, 780},
+        {0, 0, 450, 770},
+        {0, 0, 440, 760},
+        {0, 0, 430, 750},
+        {0, 0, 420, 740}}},
+  };
+  for (const Case& c : cases) {
+    Display display(c.depth);
+    V pixels(c.sourceWidth * c.sourceHeight);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = i % 5 == 2 ? 0 : 100 + i;
+    IDirectDrawSurface* source = display.offscreen(c.sourceWidth, c.sourceHeight, pixels);
+    setKey(source, 0);
+    IDirectDrawSurface* dest = display.offscreen(c.destWidth, c.destHeight);
+    for (int round = 0; round < 3; ++round)
+      for (size_t b = 0; b < c.blits.size(); ++b)
+        for (DWORD flags : {DWORD{0}, DWORD{DDBLT_KEYSRC}}) {
+          SCOPED_TRACE(std::string(c.name) + ", round " + std::to_string(round) + ", blit " +
+                       std::to_string(b) + (flags ? " keyed" : ""));
+          DDBLTFX fx = fillWith(9);
+          ASSERT_EQ(dest->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK);
+          RECT to = c.blits[b];
+          ASSERT_EQ(dest->Blt(&to, source, nullptr, flags, nullptr), DD_OK);
+          ASSERT_EQ(rawPixels(dest), freshStretch(display, source, c.sourceWidth, c.sourceHeight, to, flags,
+                                                  c.destWidth, c.destHeight));
+        }
+  }
+}

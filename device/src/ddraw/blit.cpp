@@ -1,7 +1,8 @@
 // The blitter: every rectangle is checked and clipped before a pixel is
 // touched, then the work is done a row at a time, with source-column tables
-// kept between blits of the same geometry, memcpy for unscaled opaque rows
-// and whole keyed scaled blits handed to the row kernels in one call.
+// kept between blits of the same geometry, memcpy for unscaled opaque rows,
+// whole keyed scaled blits handed to the row kernels in one call, and
+// repeated stretches of unchanged surfaces copied from the kept result.
 #include "ddraw/blit.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 
 #include "ddraw/pixel_format.h"
 #include "ddraw/row_kernels.h"
+#include "ddraw/stretch_cache.h"
 
 namespace device::gfx {
 namespace {
@@ -97,8 +99,14 @@ struct CachedMap {
 
 constexpr size_t kCachedMaps = 64;
 
+// Room for every stretched background and note head of a small screen at
+// 32 bits, a few times over; no picture bigger than the large screen.
+constexpr size_t kStretchBudget = size_t{8} << 20;
+constexpr size_t kLargestStretch = size_t{480} * 800 * 4;
+
 struct Scratch {
   std::vector<CachedMap> maps = std::vector<CachedMap>(kCachedMaps);
+  StretchCache stretches{kStretchBudget, kLargestStretch};
   std::vector<uint8_t> copy;
   std::vector<const uint8_t*> sourceRows;
 };
@@ -232,6 +240,70 @@ void scaleComposeAll(const PixelView& dest, const PixelView& source, const BlitP
   rowKernels().scaleComposeRows(span, map, key);
 }
 
+// Every blit but one from a kept stretch.
+void copyDirect(const PixelView& dest, const PixelView& sourceView, const BlitPlan& original,
+                const uint32_t* key, Scratch& s) {
+  BlitPlan plan = original;
+  PixelView source = sourceView.pixels == dest.pixels ? detach(sourceView, plan, s.copy) : sourceView;
+  const int bpp = bytesPerPixel(source.bitsPerPixel);
+  const bool unscaledX = width(plan.source) == plan.destWidth;
+  const bool converting = source.bitsPerPixel != dest.bitsPerPixel;
+  const ColumnMap& map = columnMap(s, plan, bpp, source.width, !unscaledX && !converting);
+  if (converting) return copyConverting(dest, source, plan, map, key);
+
+  const int n = plan.clipped.right - plan.clipped.left;
+  const RowKernels& k = rowKernels();
+  if (unscaledX && !key && copyAsOneBlock(dest, source, plan)) return;
+  if (!unscaledX && key) return scaleComposeAll(dest, source, plan, map, *key, s);
+  Sampler row = rowSampler(plan);
+  for (int y = plan.clipped.top; y < plan.clipped.bottom; ++y, row.next()) {
+    const int sy = static_cast<int>(plan.source.top + row.index());
+    uint8_t* to = pixelAddress(dest, plan.clipped.left, y);
+    // A keyed row reads the destination: fetch a few rows ahead, which the
+    // hardware prefetcher does not follow across a freshly copied frame.
+    if (key && y + kPrefetchRows < plan.clipped.bottom) {
+      const uint8_t* ahead = to + kPrefetchRows * static_cast<std::ptrdiff_t>(dest.pitch);
+      for (int at = 0; at < n * bpp; at += 64) __builtin_prefetch(ahead + at, 1);
+    }
+    if (unscaledX)
+      composeRow(to, pixelAddress(source, map.columns[0], sy), n, bpp, key);
+    else
+      k.scaleRow(to, pixelAddress(source, 0, sy), map);
+  }
+}
+
+// The blit from the whole stretched picture, kept (made first if need be):
+// destination pixel (x, y) is the kept picture's pixel at its offset from the
+// unclipped destination's corner. False when the picture is not kept.
+bool copyKept(const PixelView& dest, const PixelView& source, const BlitPlan& plan, const uint32_t* key,
+              uint64_t stamp, Scratch& s) {
+  const StretchKey id{
+      stamp,          plan.source.left, plan.source.top,    plan.source.right, plan.source.bottom,
+      plan.destWidth, plan.destHeight,  source.bitsPerPixel};
+  PixelView kept;
+  const StretchCache::Found found = s.stretches.find(id, kept);
+  if (found == StretchCache::Found::Never) return false;
+  if (found == StretchCache::Found::Make) {
+    BlitPlan whole = plan;
+    whole.clipped = wholeView(kept);
+    whole.destLeft = 0;
+    whole.destTop = 0;
+    copyDirect(kept, source, whole, nullptr, s);
+  }
+  BlitPlan from;
+  from.clipped = plan.clipped;
+  from.source.left = static_cast<LONG>(plan.clipped.left - plan.destLeft);
+  from.source.top = static_cast<LONG>(plan.clipped.top - plan.destTop);
+  from.source.right = from.source.left + (plan.clipped.right - plan.clipped.left);
+  from.source.bottom = from.source.top + (plan.clipped.bottom - plan.clipped.top);
+  from.destLeft = plan.clipped.left;
+  from.destTop = plan.clipped.top;
+  from.destWidth = width(plan.clipped);
+  from.destHeight = height(plan.clipped);
+  copyDirect(dest, kept, from, key, s);
+  return true;
+}
+
 }  // namespace
 
 RectCheck planFill(const PixelView& dest, const RECT* rect, RECT& clipped) {
@@ -277,35 +349,14 @@ void fill(const PixelView& dest, const RECT& rect, uint32_t value) {
   }
 }
 
-void copy(const PixelView& dest, const PixelView& sourceView, const BlitPlan& original, const uint32_t* key) {
+void copy(const PixelView& dest, const PixelView& source, const BlitPlan& plan, const uint32_t* key,
+          uint64_t sourceStamp) {
   Scratch& s = scratch();
-  BlitPlan plan = original;
-  PixelView source = sourceView.pixels == dest.pixels ? detach(sourceView, plan, s.copy) : sourceView;
-  const int bpp = bytesPerPixel(source.bitsPerPixel);
-  const bool unscaledX = width(plan.source) == plan.destWidth;
-  const bool converting = source.bitsPerPixel != dest.bitsPerPixel;
-  const ColumnMap& map = columnMap(s, plan, bpp, source.width, !unscaledX && !converting);
-  if (converting) return copyConverting(dest, source, plan, map, key);
-
-  const int n = plan.clipped.right - plan.clipped.left;
-  const RowKernels& k = rowKernels();
-  if (unscaledX && !key && copyAsOneBlock(dest, source, plan)) return;
-  if (!unscaledX && key) return scaleComposeAll(dest, source, plan, map, *key, s);
-  Sampler row = rowSampler(plan);
-  for (int y = plan.clipped.top; y < plan.clipped.bottom; ++y, row.next()) {
-    const int sy = static_cast<int>(plan.source.top + row.index());
-    uint8_t* to = pixelAddress(dest, plan.clipped.left, y);
-    // A keyed row reads the destination: fetch a few rows ahead, which the
-    // hardware prefetcher does not follow across a freshly copied frame.
-    if (key && y + kPrefetchRows < plan.clipped.bottom) {
-      const uint8_t* ahead = to + kPrefetchRows * static_cast<std::ptrdiff_t>(dest.pitch);
-      for (int at = 0; at < n * bpp; at += 64) __builtin_prefetch(ahead + at, 1);
-    }
-    if (unscaledX)
-      composeRow(to, pixelAddress(source, map.columns[0], sy), n, bpp, key);
-    else
-      k.scaleRow(to, pixelAddress(source, 0, sy), map);
-  }
+  const bool stretchedAcross = width(plan.source) != plan.destWidth;
+  const bool cacheable = sourceStamp != 0 && stretchedAcross && source.pixels != dest.pixels &&
+                         source.bitsPerPixel == dest.bitsPerPixel;
+  if (cacheable && copyKept(dest, source, plan, key, sourceStamp, s)) return;
+  copyDirect(dest, source, plan, key, s);
 }
 
 void blend(const PixelView& dest, const PixelView& sourceView, const BlitPlan& original, BlendFactors f) {

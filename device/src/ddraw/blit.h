@@ -34,8 +34,10 @@ RectCheck planBlit(const PixelView& dest, const RECT* destRect, const PixelView&
 void fill(const PixelView& dest, const RECT& rect, uint32_t value);
 // `plan` comes from planBlit. With `key`, source pixels equal to it (in the
 // source's format) leave the destination unchanged. Source and destination
-// may be the same view.
-void copy(const PixelView& dest, const PixelView& source, const BlitPlan& plan, const uint32_t* key);
+// may be the same view. A nonzero `sourceStamp` names the source's current
+// contents (see StretchKey): a stretch of them may then be kept and reused.
+void copy(const PixelView& dest, const PixelView& source, const BlitPlan& plan, const uint32_t* key,
+          uint64_t sourceStamp = 0);
 
 // Scale factors, 255 = full strength: destination = source × alpha/255 ×
 // colour/255 + destination × (1 − alpha/255), per channel.

@@ -1,0 +1,69 @@
+// Keeping stretched pictures: admitted on their second use, dropped least
+// recently used first when the budget is full.
+#include "ddraw/stretch_cache.h"
+
+#include <new>
+
+#include "ddraw/pixel_format.h"
+
+namespace device::gfx {
+namespace {
+
+// Forgotten first uses are only a missed chance to keep a picture.
+constexpr size_t kSeenLimit = 4096;
+
+}  // namespace
+
+size_t StretchKeyHash::operator()(const StretchKey& k) const {
+  uint64_t h = k.stamp * 0x9E3779B97F4A7C15u;
+  for (int64_t v : {int64_t{k.left}, int64_t{k.top}, int64_t{k.right}, int64_t{k.bottom}, k.destWidth,
+                    k.destHeight, int64_t{k.bitsPerPixel}})
+    h = (h ^ static_cast<uint64_t>(v)) * 0x9E3779B97F4A7C15u;
+  return static_cast<size_t>(h ^ (h >> 29));
+}
+
+StretchCache::StretchCache(size_t budget, size_t largest) : budget_(budget), largest_(largest) {}
+
+StretchCache::Found StretchCache::find(const StretchKey& key, PixelView& view) {
+  ++clock_;
+  if (auto at = kept_.find(key); at != kept_.end()) {
+    at->second.lastUse = clock_;
+    view = at->second.view;
+    return Found::Kept;
+  }
+  const int bpp = bytesPerPixel(key.bitsPerPixel);
+  const auto limit = static_cast<int64_t>(largest_);
+  // Each side is checked first so that the product cannot overflow.
+  if (key.destWidth > limit || key.destHeight > limit || key.destWidth * key.destHeight * bpp > limit)
+    return Found::Never;
+  if (seen_.size() >= kSeenLimit) seen_.clear();
+  if (seen_.insert(key).second) return Found::Never;
+  seen_.erase(key);
+
+  const size_t size = static_cast<size_t>(key.destWidth * key.destHeight * bpp);
+  evictFor(size);
+  Entry entry;
+  entry.pixels.reset(new (std::nothrow) uint8_t[size]);
+  if (!entry.pixels) return Found::Never;
+  entry.size = size;
+  entry.lastUse = clock_;
+  entry.view =
+      PixelView{entry.pixels.get(), static_cast<int>(key.destWidth), static_cast<int>(key.destHeight),
+                static_cast<int>(key.destWidth) * bpp, key.bitsPerPixel};
+  view = entry.view;
+  bytes_ += size;
+  kept_.emplace(key, std::move(entry));
+  return Found::Make;
+}
+
+void StretchCache::evictFor(size_t size) {
+  while (!kept_.empty() && bytes_ + size > budget_) {
+    auto oldest = kept_.begin();
+    for (auto at = kept_.begin(); at != kept_.end(); ++at)
+      if (at->second.lastUse < oldest->second.lastUse) oldest = at;
+    bytes_ -= oldest->second.size;
+    kept_.erase(oldest);
+  }
+}
+
+}  // namespace device::gfx

@@ -1,0 +1,63 @@
+// Stretched pictures kept between blits: a frame stretches the same pictures
+// to the same sizes as the frame before (the background of a small screen,
+// the note heads at each distance), so the whole stretched picture is kept
+// and a repeated stretch becomes a plain copy from it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+
+#include <device/types.h>
+
+#include "backend/pixel_view.h"
+
+namespace device::gfx {
+
+// What a stretched picture depends on. `stamp` names the source's contents:
+// it changes whenever they may have, and is never given to other contents.
+struct StretchKey {
+  uint64_t stamp = 0;
+  LONG left = 0, top = 0, right = 0, bottom = 0;  // the source rectangle
+  int64_t destWidth = 0, destHeight = 0;
+  int bitsPerPixel = 0;
+  bool operator==(const StretchKey&) const = default;
+};
+
+struct StretchKeyHash {
+  size_t operator()(const StretchKey& k) const;
+};
+
+class StretchCache {
+ public:
+  // At most `budget` bytes of pictures, none bigger than `largest`.
+  StretchCache(size_t budget, size_t largest);
+
+  enum class Found {
+    Kept,   // `view` holds the stretched picture
+    Make,   // `view` is storage for it: the caller stretches into it, then it is kept
+    Never,  // too big, or not asked for before: the caller stretches directly
+  };
+  // A picture is kept from its second stretch on, so a source whose contents
+  // change between stretches never pays for keeping them.
+  Found find(const StretchKey& key, PixelView& view);
+  size_t bytes() const { return bytes_; }
+
+ private:
+  struct Entry {
+    std::unique_ptr<uint8_t[]> pixels;
+    size_t size = 0;
+    uint64_t lastUse = 0;
+    PixelView view;
+  };
+  void evictFor(size_t size);
+
+  size_t budget_, largest_, bytes_ = 0;
+  uint64_t clock_ = 0;
+  std::unordered_map<StretchKey, Entry, StretchKeyHash> kept_;
+  std::unordered_set<StretchKey, StretchKeyHash> seen_;
+};
+
+}  // namespace device::gfx

@@ -622,3 +622,65 @@ TEST(Blt, RepeatedStretchesDrawAsTheFirst) {
         }
   }
 }
+
+TEST(Blt, AKeptStretchIsRedrawnAfterAnyWriteToItsSource) {
+  struct Case {
+    const char* name;
+    void (*write)(Display&, IDirectDrawSurface*);
+  };
+  const Case cases[] = {
+      {"fill of a part",
+       [](Display&, IDirectDrawSurface* s) {
+         RECT part{1, 0, 3, 1};
+         DDBLTFX fx = fillWith(0x1234);
+         ASSERT_EQ(s->Blt(&part, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK);
+       }},
+      {"fill of the whole",
+       [](Display&, IDirectDrawSurface* s) {
+         DDBLTFX fx = fillWith(0x4321);
+         ASSERT_EQ(s->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK);
+       }},
+      {"copy onto it",
+       [](Display& d, IDirectDrawSurface* s) {
+         IDirectDrawSurface* other = d.offscreen(1, 1, {0x777});
+         RECT at{2, 1, 3, 2};
+         ASSERT_EQ(s->Blt(&at, other, nullptr, 0, nullptr), DD_OK);
+       }},
+      {"blend onto it",
+       [](Display& d, IDirectDrawSurface* s) {
+         IDirectDrawSurface* other = d.offscreen(1, 1, {0xFFFF});
+         DDALPHABLTFX fx{sizeof(DDALPHABLTFX), {255, 255, 255, 128}, 0};
+         ASSERT_EQ(s->AlphaBlt(nullptr, other, nullptr, 0, &fx), DD_OK);
+       }},
+      {"lock", [](Display&, IDirectDrawSurface* s) { setRawPixels(s, V(8, 0x0F0F)); }},
+      {"GDI",
+       [](Display&, IDirectDrawSurface* s) {
+         HDC dc = nullptr;
+         ASSERT_EQ(s->GetDC(&dc), DD_OK);
+         SetPixel(dc, 0, 0, RGB(255, 255, 255));
+         ASSERT_EQ(s->ReleaseDC(dc), DD_OK);
+       }},
+      {"lost and restored",
+       [](Display&, IDirectDrawSurface* s) {
+         device::testing::loseSurface(s);
+         ASSERT_EQ(s->Restore(), DD_OK);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Display display;
+    IDirectDrawSurface* source = display.offscreen(4, 2, {1, 0, 3, 4, 5, 6, 0, 8});
+    setKey(source, 0);
+    IDirectDrawSurface* dest = display.offscreen(10, 5);
+    RECT to{1, 0, 10, 5};
+    const auto stretch = [&] {
+      DDBLTFX fx = fillWith(9);
+      ASSERT_EQ(dest->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK);
+      ASSERT_EQ(dest->Blt(&to, source, nullptr, DDBLT_KEYSRC, nullptr), DD_OK);
+    };
+    for (int i = 0; i < 3; ++i) stretch();  // kept from the second on
+    c.write(display, source);
+    stretch();
+    EXPECT_EQ(rawPixels(dest), freshStretch(display, source, 4, 2, to, DDBLT_KEYSRC, 10, 5));
+  }
+}

@@ -26,6 +26,7 @@ struct Live {
   std::unordered_set<IDirectDrawSurface*> surfaces;
   const Surface* primary = nullptr;
   int nextId = 1;
+  uint64_t nextStamp = 1;
 };
 
 Live& live() {
@@ -56,7 +57,12 @@ void pixelFormat(int bitsPerPixel, DDPIXELFORMAT& format) {
 }  // namespace
 
 Surface::Surface(bool primary, int width, int height, DWORD caps)
-    : primary_(primary), id_(live().nextId++), caps_(caps), width_(width), height_(height) {
+    : primary_(primary),
+      id_(live().nextId++),
+      caps_(caps),
+      width_(width),
+      height_(height),
+      stamp_(live().nextStamp++) {
   bitsPerPixel_ = displayDepth();
   pitch_ = (width * gfx::bytesPerPixel(bitsPerPixel_) + 3) & ~3;
   live().surfaces.insert(this);
@@ -125,7 +131,12 @@ std::string Surface::name() const {
   return primary_ ? "primary" : std::to_string(id_);
 }
 
-void Surface::changed() const {
+void Surface::restamp() {
+  stamp_ = live().nextStamp++;
+}
+
+void Surface::changed() {
+  restamp();
   if (primary_) device::presentScreen();
 }
 
@@ -191,6 +202,7 @@ HRESULT Surface::restore() {
     std::memset(v.pixels + static_cast<std::ptrdiff_t>(y) * v.pitch, 0,
                 static_cast<size_t>(v.width) * gfx::bytesPerPixel(v.bitsPerPixel));
   lost_ = false;
+  restamp();
   return DD_OK;
 }
 
@@ -218,6 +230,7 @@ HRESULT Surface::blt(RECT* dest, IDirectDrawSurface* source, RECT* sourceRect, D
     if (!primary_ && covers(clipped)) {
       fillPending_ = true;
       fillValue_ = value;
+      restamp();
       return DD_OK;
     }
     gfx::fill(pixels(), clipped, value);
@@ -234,7 +247,9 @@ HRESULT Surface::blt(RECT* dest, IDirectDrawSurface* source, RECT* sourceRect, D
   const uint32_t* key = (flags & DDBLT_KEYSRC) ? from->key() : nullptr;
   if (!key && from != this && covers(plan.clipped)) fillPending_ = false;  // every pixel is overwritten
   PixelView sourcePixels = from->pixels();
-  gfx::copy(pixels(), sourcePixels, plan, key);
+  // The screen and the surface itself change under a stretch of them.
+  const uint64_t stamp = from->primary_ || from == this ? 0 : from->stamp_;
+  gfx::copy(pixels(), sourcePixels, plan, key, stamp);
   changed();
   return DD_OK;
 }
@@ -299,6 +314,7 @@ HRESULT Surface::getDC(const HDC* dc) {
   if (!dc) return DDERR_INVALIDPARAMS;
   if (HRESULT hr = usable(); hr != DD_OK) return hr;
   dc_ = gdi::createSurfaceDC(pixels());
+  if (dc_) restamp();
   return dc_ ? DD_OK : DDERR_OUTOFMEMORY;
 }
 
@@ -337,6 +353,7 @@ HRESULT Surface::lock(RECT* rect, DDSURFACEDESC* description) {
   description->dwFlags |= DDSD_LPSURFACE;
   description->lpSurface = gfx::pixelAddress(v, area.left, area.top);
   locked_ = true;
+  restamp();
   return DD_OK;
 }
 

@@ -68,7 +68,10 @@ class Surface final : public IDirectDrawSurface {
   std::string blitArgs(const RECT* dest, IDirectDrawSurface* source, const RECT* sourceRect,
                        DWORD flags) const;
   void describe(DDSURFACEDESC& description) const;
-  void changed() const;
+  // The pixels were written: a new stamp, and the screen presented.
+  void changed();
+  // They were, or (while locked or lent to GDI) may be.
+  void restamp();
   // The colour key as a pixel of this format, or null when no pixel can match.
   const uint32_t* key() const;
 
@@ -88,6 +91,9 @@ class Surface final : public IDirectDrawSurface {
   // unwritten; anything else that touches the pixels carries it out first.
   bool fillPending_ = false;
   uint32_t fillValue_ = 0;
+  // Names the current contents among those of every surface, for the
+  // blitter's kept stretches; renewed by every change.
+  uint64_t stamp_ = 0;
 };
 
 }  // namespace device::ddraw

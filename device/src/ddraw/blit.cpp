@@ -174,17 +174,60 @@ bool copyAsOneBlock(const PixelView& dest, const PixelView& source, const BlitPl
   return true;
 }
 
-void composeRow(uint8_t* dst, const uint8_t* src, int n, int bpp, const uint32_t* key) {
-  if (!key) {
-    std::memcpy(dst, src, static_cast<size_t>(n) * bpp);
-    return;
-  }
-  const RowKernels& k = rowKernels();
-  if (bpp == 4)
-    k.compose32(reinterpret_cast<uint32_t*>(dst), reinterpret_cast<const uint32_t*>(src), n, *key);
+void prefetchRow(const uint8_t* row, int bytes, bool forWriting) {
+  for (int at = 0; at < bytes; at += 64)
+    forWriting ? __builtin_prefetch(row + at, 1) : __builtin_prefetch(row + at, 0);
+}
+
+// Rows copied as they are, or composed over the key, `rows` times from
+// `from` to `to`. Both are fetched a few rows ahead: a keyed row reads the
+// destination, and the hardware prefetcher follows neither across a freshly
+// copied frame nor from one row of a wide picture to the next.
+template <typename Pixel>
+void composeRows(uint8_t* to, std::ptrdiff_t toPitch, const uint8_t* from, std::ptrdiff_t fromPitch, int n,
+                 int rows, const uint32_t* key) {
+  using Compose = void (*)(Pixel*, const Pixel*, int, Pixel);
+  Compose compose = nullptr;
+  if constexpr (sizeof(Pixel) == 4)
+    compose = rowKernels().compose32;
   else
-    k.compose16(reinterpret_cast<uint16_t*>(dst), reinterpret_cast<const uint16_t*>(src), n,
-                static_cast<uint16_t>(*key));
+    compose = rowKernels().compose16;
+  const int bytes = n * static_cast<int>(sizeof(Pixel));
+  const auto k = key ? static_cast<Pixel>(*key) : Pixel{};
+  for (int r = 0; r < rows; ++r, to += toPitch, from += fromPitch) {
+    if (r + kPrefetchRows < rows) {
+      prefetchRow(from + kPrefetchRows * fromPitch, bytes, false);
+      if (key) prefetchRow(to + kPrefetchRows * toPitch, bytes, true);
+    }
+    if (key)
+      compose(reinterpret_cast<Pixel*>(to), reinterpret_cast<const Pixel*>(from), n, k);
+    else
+      std::memcpy(to, from, static_cast<size_t>(bytes));
+  }
+}
+
+// A copy unscaled across: whole rows in one block where they can be, rows
+// in step where the height is kept, and otherwise each row from the source
+// row it samples.
+void copyUnscaledAcross(const PixelView& dest, const PixelView& source, const BlitPlan& plan,
+                        const uint32_t* key) {
+  if (!key && copyAsOneBlock(dest, source, plan)) return;
+  const int n = plan.clipped.right - plan.clipped.left;
+  const auto left = static_cast<int>(plan.source.left + (plan.clipped.left - plan.destLeft));
+  const bool wide = source.bitsPerPixel == 32;
+  const auto rowsOf = [&](uint8_t* to, const uint8_t* from, std::ptrdiff_t fromPitch, int rows) {
+    if (wide) return composeRows<uint32_t>(to, dest.pitch, from, fromPitch, n, rows, key);
+    composeRows<uint16_t>(to, dest.pitch, from, fromPitch, n, rows, key);
+  };
+  if (height(plan.source) == plan.destHeight) {
+    const auto top = static_cast<int>(plan.source.top + (plan.clipped.top - plan.destTop));
+    return rowsOf(pixelAddress(dest, plan.clipped.left, plan.clipped.top), pixelAddress(source, left, top),
+                  source.pitch, plan.clipped.bottom - plan.clipped.top);
+  }
+  Sampler row = rowSampler(plan);
+  for (int y = plan.clipped.top; y < plan.clipped.bottom; ++y, row.next())
+    rowsOf(pixelAddress(dest, plan.clipped.left, y),
+           pixelAddress(source, left, static_cast<int>(plan.source.top + row.index())), 0, 1);
 }
 
 // Views of different depths (a bitmap decoded before a device of the other
@@ -248,28 +291,15 @@ void copyDirect(const PixelView& dest, const PixelView& sourceView, const BlitPl
   const int bpp = bytesPerPixel(source.bitsPerPixel);
   const bool unscaledX = width(plan.source) == plan.destWidth;
   const bool converting = source.bitsPerPixel != dest.bitsPerPixel;
-  const ColumnMap& map = columnMap(s, plan, bpp, source.width, !unscaledX && !converting);
+  if (unscaledX && !converting) return copyUnscaledAcross(dest, source, plan, key);
+  const ColumnMap& map = columnMap(s, plan, bpp, source.width, !converting);
   if (converting) return copyConverting(dest, source, plan, map, key);
-
-  const int n = plan.clipped.right - plan.clipped.left;
+  if (key) return scaleComposeAll(dest, source, plan, map, *key, s);
   const RowKernels& k = rowKernels();
-  if (unscaledX && !key && copyAsOneBlock(dest, source, plan)) return;
-  if (!unscaledX && key) return scaleComposeAll(dest, source, plan, map, *key, s);
   Sampler row = rowSampler(plan);
-  for (int y = plan.clipped.top; y < plan.clipped.bottom; ++y, row.next()) {
-    const int sy = static_cast<int>(plan.source.top + row.index());
-    uint8_t* to = pixelAddress(dest, plan.clipped.left, y);
-    // A keyed row reads the destination: fetch a few rows ahead, which the
-    // hardware prefetcher does not follow across a freshly copied frame.
-    if (key && y + kPrefetchRows < plan.clipped.bottom) {
-      const uint8_t* ahead = to + kPrefetchRows * static_cast<std::ptrdiff_t>(dest.pitch);
-      for (int at = 0; at < n * bpp; at += 64) __builtin_prefetch(ahead + at, 1);
-    }
-    if (unscaledX)
-      composeRow(to, pixelAddress(source, map.columns[0], sy), n, bpp, key);
-    else
-      k.scaleRow(to, pixelAddress(source, 0, sy), map);
-  }
+  for (int y = plan.clipped.top; y < plan.clipped.bottom; ++y, row.next())
+    k.scaleRow(pixelAddress(dest, plan.clipped.left, y),
+               pixelAddress(source, 0, static_cast<int>(plan.source.top + row.index())), map);
 }
 
 // The blit from the whole stretched picture, kept (made first if need be):

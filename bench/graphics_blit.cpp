@@ -329,12 +329,27 @@ void heightOnlySdl(benchmark::State& state) {
 }
 
 // The largest note head: 60 × 60 scaled to 120 × 120 with the key; and a
-// small one scaled down to 30 × 30.
+// small one scaled down to 30 × 30. Drawn again unchanged, the stretch is
+// copied from the one kept; head_redrawn locks the head first, as if its
+// pixels had changed, so every stretch is made from the source (the lock
+// and unlock are in its time).
 void headOurs(benchmark::State& state) {
   Ours ours(static_cast<int>(state.range(0)));
   const LONG size = static_cast<LONG>(state.range(1));
   const DWORD flags = state.range(2) ? DDBLT_KEYSRC : 0;
   for (auto _ : state) ours.draw(ours.head, {0, 0, 60, 60}, {100, 100, 100 + size, 100 + size}, flags);
+}
+void headRedrawnOurs(benchmark::State& state) {
+  Ours ours(static_cast<int>(state.range(0)));
+  const LONG size = static_cast<LONG>(state.range(1));
+  const DWORD flags = state.range(2) ? DDBLT_KEYSRC : 0;
+  DDSURFACEDESC d{};
+  d.dwSize = sizeof d;
+  for (auto _ : state) {
+    ours.head->Lock(nullptr, &d, 0, nullptr);
+    ours.head->Unlock(nullptr);
+    ours.draw(ours.head, {0, 0, 60, 60}, {100, 100, 100 + size, 100 + size}, flags);
+  }
 }
 void headSdl(benchmark::State& state) {
   Sdl sdl(static_cast<int>(state.range(0)));
@@ -407,6 +422,7 @@ BENCHMARK(heightOnlySdl)->Name("height_only/sdl")->Apply(depths);
 BENCHMARK(copyFloor)->Name("height_only/floor")->Apply(depths);
 BENCHMARK(headOurs)->Name("head/ours")->Apply(heads);
 BENCHMARK(headSdl)->Name("head/sdl")->Apply(heads);
+BENCHMARK(headRedrawnOurs)->Name("head_redrawn/ours")->Apply(heads);
 BENCHMARK(keyedCopyOurs)->Name("keyed_copy/ours")->Apply(depths);
 BENCHMARK(keyedCopySdl)->Name("keyed_copy/sdl")->Apply(depths);
 BENCHMARK(frameOurs)->Name("frame/ours")->Apply(depths);

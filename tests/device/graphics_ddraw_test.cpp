@@ -571,35 +571,23 @@ V freshStretch(Display& display, IDirectDrawSurface* source, int sourceWidth, in
 }
 
 TEST(Blt, RepeatedStretchesDrawAsTheFirst) {
-  // A stretch drawn again is copied from the one kept: at every clipping of
-  // its size, keyed or not, and also after bigger stretches have pushed it out.
+  // A stretch drawn again may be copied from the one kept: it draws the same
+  // at every clipping of its size, keyed or not, widened or narrowed, and
+  // also after bigger stretches have pushed it out.
   struct Case {
     const char* name;
     int depth, sourceWidth, sourceHeight, destWidth, destHeight;
     std::vector<RECT> blits;
   };
+  // Destinations in the stretch's own size, clipped by each edge in turn.
+  const std::vector<RECT> edges = {{2, 1, 9, 6}, {-3, 1, 4, 6}, {8, -2, 15, 3}, {-4, 6, 3, 11}};
+  std::vector<RECT> shrinking;  // past the 8 MiB kept
+  for (LONG i = 0; i < 7; ++i) shrinking.push_back({0, 0, 480 - 10 * i, 800 - 10 * i});
   const Case cases[] = {
-      {"clipped at each edge",
-       16,
-       5,
-       4,
-       12,
-       9,
-       {{2, 1, 11, 8}, {-3, 1, 6, 8}, {6, -2, 15, 5}, {-4, 5, 5, 12}}},
+      {"widened, clipped", 16, 5, 4, 12, 9, edges},
+      {"narrowed, clipped", 16, 13, 9, 12, 9, edges},
       {"wider and narrower", 32, 6, 3, 12, 6, {{0, 0, 12, 6}, {1, 1, 4, 3}, {0, 0, 12, 6}}},
-      {"more than the room kept",
-       32,
-       6,
-       3,
-       480,
-       800,
-       {{0, 0, 480, 800},
-        {0, 0, 470, 790},
-        {0, 0, 460, 780},
-        {0, 0, 450, 770},
-        {0, 0, 440, 760},
-        {0, 0, 430, 750},
-        {0, 0, 420, 740}}},
+      {"more than the room kept", 32, 960, 3, 480, 800, shrinking},
   };
   for (const Case& c : cases) {
     Display display(c.depth);
@@ -652,7 +640,7 @@ TEST(Blt, AKeptStretchIsRedrawnAfterAnyWriteToItsSource) {
          DDALPHABLTFX fx{sizeof(DDALPHABLTFX), {255, 255, 255, 128}, 0};
          ASSERT_EQ(s->AlphaBlt(nullptr, other, nullptr, 0, &fx), DD_OK);
        }},
-      {"lock", [](Display&, IDirectDrawSurface* s) { setRawPixels(s, V(8, 0x0F0F)); }},
+      {"lock", [](Display&, IDirectDrawSurface* s) { setRawPixels(s, V(16, 0x0F0F)); }},
       {"GDI",
        [](Display&, IDirectDrawSurface* s) {
          HDC dc = nullptr;
@@ -669,10 +657,12 @@ TEST(Blt, AKeptStretchIsRedrawnAfterAnyWriteToItsSource) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Display display;
-    IDirectDrawSurface* source = display.offscreen(4, 2, {1, 0, 3, 4, 5, 6, 0, 8});
+    // Narrowed, as a keyed stretch must be to be kept.
+    IDirectDrawSurface* source =
+        display.offscreen(8, 2, {1, 0, 3, 4, 5, 6, 0, 8, 9, 10, 0, 12, 13, 14, 15, 0});
     setKey(source, 0);
-    IDirectDrawSurface* dest = display.offscreen(10, 5);
-    RECT to{1, 0, 10, 5};
+    IDirectDrawSurface* dest = display.offscreen(7, 5);
+    RECT to{1, 0, 6, 5};
     const auto stretch = [&] {
       DDBLTFX fx = fillWith(9);
       ASSERT_EQ(dest->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK);
@@ -681,6 +671,6 @@ TEST(Blt, AKeptStretchIsRedrawnAfterAnyWriteToItsSource) {
     for (int i = 0; i < 3; ++i) stretch();  // kept from the second on
     c.write(display, source);
     stretch();
-    EXPECT_EQ(rawPixels(dest), freshStretch(display, source, 4, 2, to, DDBLT_KEYSRC, 10, 5));
+    EXPECT_EQ(rawPixels(dest), freshStretch(display, source, 8, 2, to, DDBLT_KEYSRC, 7, 5));
   }
 }

@@ -382,8 +382,10 @@ void fill(const PixelView& dest, const RECT& rect, uint32_t value) {
 void copy(const PixelView& dest, const PixelView& source, const BlitPlan& plan, const uint32_t* key,
           uint64_t sourceStamp) {
   Scratch& s = scratch();
-  const bool stretchedAcross = width(plan.source) != plan.destWidth;
-  const bool cacheable = sourceStamp != 0 && stretchedAcross && source.pixels != dest.pixels &&
+  // A keyed stretch that widens is composed faster from its smaller source,
+  // two rows at a time where they repeat, than from the kept picture.
+  const bool worthKeeping = key ? plan.destWidth < width(plan.source) : width(plan.source) != plan.destWidth;
+  const bool cacheable = sourceStamp != 0 && worthKeeping && source.pixels != dest.pixels &&
                          source.bitsPerPixel == dest.bitsPerPixel;
   if (cacheable && copyKept(dest, source, plan, key, sourceStamp, s)) return;
   copyDirect(dest, source, plan, key, s);

@@ -339,9 +339,12 @@ double sceneBytes(Ours& ours, const Config& c, const std::vector<std::vector<Op>
         const int srcW = op.src.right - op.src.left, srcH = op.src.bottom - op.src.top;
         written = 0;
         for (LONG y = clipped.top; y < clipped.bottom; ++y) {
-          const int sy = op.src.top + static_cast<int>(int64_t{y - op.dest.top} * srcH / destH);
+          // Sampled at pixel centres, as the device samples.
+          const int sy =
+              op.src.top + static_cast<int>((2 * int64_t{y - op.dest.top} + 1) * srcH / (2 * destH));
           for (LONG x = clipped.left; x < clipped.right; ++x) {
-            const int sx = op.src.left + static_cast<int>(int64_t{x - op.dest.left} * srcW / destW);
+            const int sx =
+                op.src.left + static_cast<int>((2 * int64_t{x - op.dest.left} + 1) * srcW / (2 * destW));
             written += from[static_cast<size_t>(sy) * pitch + sx] != picture->key;
           }
         }

@@ -179,13 +179,14 @@ void prefetchRow(const uint8_t* row, int bytes, bool forWriting) {
     forWriting ? __builtin_prefetch(row + at, 1) : __builtin_prefetch(row + at, 0);
 }
 
-// Rows copied as they are, or composed over the key, `rows` times from
-// `from` to `to`. Both are fetched a few rows ahead: a keyed row reads the
-// destination, and the hardware prefetcher follows neither across a freshly
-// copied frame nor from one row of a wide picture to the next.
-template <typename Pixel>
-void composeRows(uint8_t* to, std::ptrdiff_t toPitch, const uint8_t* from, std::ptrdiff_t fromPitch, int n,
-                 int rows, const uint32_t* key) {
+// Rows copied as they are, or composed over the key: `rows` rows from
+// sourceRow(r) to `to`, a pitch apart. Both are fetched a few rows ahead: a
+// keyed row reads the destination, and the hardware prefetcher follows
+// neither across a freshly copied frame nor from one row of a wide picture to
+// the next.
+template <typename Pixel, typename SourceRow>
+void composeRows(uint8_t* to, std::ptrdiff_t toPitch, SourceRow sourceRow, int n, int rows,
+                 const uint32_t* key) {
   using Compose = void (*)(Pixel*, const Pixel*, int, Pixel);
   Compose compose = nullptr;
   if constexpr (sizeof(Pixel) == 4)
@@ -194,11 +195,12 @@ void composeRows(uint8_t* to, std::ptrdiff_t toPitch, const uint8_t* from, std::
     compose = rowKernels().compose16;
   const int bytes = n * static_cast<int>(sizeof(Pixel));
   const auto k = key ? static_cast<Pixel>(*key) : Pixel{};
-  for (int r = 0; r < rows; ++r, to += toPitch, from += fromPitch) {
+  for (int r = 0; r < rows; ++r, to += toPitch) {
     if (r + kPrefetchRows < rows) {
-      prefetchRow(from + kPrefetchRows * fromPitch, bytes, false);
+      prefetchRow(sourceRow(r + kPrefetchRows), bytes, false);
       if (key) prefetchRow(to + kPrefetchRows * toPitch, bytes, true);
     }
+    const uint8_t* from = sourceRow(r);
     if (key)
       compose(reinterpret_cast<Pixel*>(to), reinterpret_cast<const Pixel*>(from), n, k);
     else
@@ -210,24 +212,28 @@ void composeRows(uint8_t* to, std::ptrdiff_t toPitch, const uint8_t* from, std::
 // in step where the height is kept, and otherwise each row from the source
 // row it samples.
 void copyUnscaledAcross(const PixelView& dest, const PixelView& source, const BlitPlan& plan,
-                        const uint32_t* key) {
+                        const uint32_t* key, Scratch& s) {
   if (!key && copyAsOneBlock(dest, source, plan)) return;
   const int n = plan.clipped.right - plan.clipped.left;
+  const int rows = plan.clipped.bottom - plan.clipped.top;
   const auto left = static_cast<int>(plan.source.left + (plan.clipped.left - plan.destLeft));
-  const bool wide = source.bitsPerPixel == 32;
-  const auto rowsOf = [&](uint8_t* to, const uint8_t* from, std::ptrdiff_t fromPitch, int rows) {
-    if (wide) return composeRows<uint32_t>(to, dest.pitch, from, fromPitch, n, rows, key);
-    composeRows<uint16_t>(to, dest.pitch, from, fromPitch, n, rows, key);
+  uint8_t* to = pixelAddress(dest, plan.clipped.left, plan.clipped.top);
+  const auto rowsFrom = [&](auto sourceRow) {
+    if (source.bitsPerPixel == 32) return composeRows<uint32_t>(to, dest.pitch, sourceRow, n, rows, key);
+    composeRows<uint16_t>(to, dest.pitch, sourceRow, n, rows, key);
   };
   if (height(plan.source) == plan.destHeight) {
     const auto top = static_cast<int>(plan.source.top + (plan.clipped.top - plan.destTop));
-    return rowsOf(pixelAddress(dest, plan.clipped.left, plan.clipped.top), pixelAddress(source, left, top),
-                  source.pitch, plan.clipped.bottom - plan.clipped.top);
+    const uint8_t* first = pixelAddress(source, left, top);
+    const std::ptrdiff_t pitch = source.pitch;
+    return rowsFrom([first, pitch](int r) { return first + r * pitch; });
   }
+  s.sourceRows.resize(rows);
   Sampler row = rowSampler(plan);
-  for (int y = plan.clipped.top; y < plan.clipped.bottom; ++y, row.next())
-    rowsOf(pixelAddress(dest, plan.clipped.left, y),
-           pixelAddress(source, left, static_cast<int>(plan.source.top + row.index())), 0, 1);
+  for (int r = 0; r < rows; ++r, row.next())
+    s.sourceRows[r] = pixelAddress(source, left, static_cast<int>(plan.source.top + row.index()));
+  const uint8_t* const* sampled = s.sourceRows.data();
+  rowsFrom([sampled](int r) { return sampled[r]; });
 }
 
 // Views of different depths (a bitmap decoded before a device of the other
@@ -291,7 +297,7 @@ void copyDirect(const PixelView& dest, const PixelView& sourceView, const BlitPl
   const int bpp = bytesPerPixel(source.bitsPerPixel);
   const bool unscaledX = width(plan.source) == plan.destWidth;
   const bool converting = source.bitsPerPixel != dest.bitsPerPixel;
-  if (unscaledX && !converting) return copyUnscaledAcross(dest, source, plan, key);
+  if (unscaledX && !converting) return copyUnscaledAcross(dest, source, plan, key, s);
   const ColumnMap& map = columnMap(s, plan, bpp, source.width, !converting);
   if (converting) return copyConverting(dest, source, plan, map, key);
   if (key) return scaleComposeAll(dest, source, plan, map, *key, s);

@@ -572,8 +572,9 @@ V freshStretch(Display& display, IDirectDrawSurface* source, int sourceWidth, in
 
 TEST(Blt, RepeatedStretchesDrawAsTheFirst) {
   // A stretch drawn again may be copied from the one kept: it draws the same
-  // at every clipping of its size, keyed or not, widened or narrowed, and
-  // also after bigger stretches have pushed it out.
+  // at every clipping of its size, keyed or not, widened, narrowed or
+  // stretched in height only, and also after bigger stretches have pushed it
+  // out.
   struct Case {
     const char* name;
     int depth, sourceWidth, sourceHeight, destWidth, destHeight;
@@ -587,6 +588,7 @@ TEST(Blt, RepeatedStretchesDrawAsTheFirst) {
       {"widened, clipped", 16, 5, 4, 12, 9, edges},
       {"narrowed, clipped", 16, 13, 9, 12, 9, edges},
       {"wider and narrower", 32, 6, 3, 12, 6, {{0, 0, 12, 6}, {1, 1, 4, 3}, {0, 0, 12, 6}}},
+      {"height only", 16, 6, 5, 12, 6, {{0, 0, 6, 3}, {3, -2, 9, 4}, {6, 1, 12, 9}}},
       {"more than the room kept", 32, 960, 3, 480, 800, shrinking},
   };
   for (const Case& c : cases) {

@@ -99,8 +99,8 @@ struct CachedMap {
 
 constexpr size_t kCachedMaps = 64;
 
-// Room for every stretched background and note head of a small screen at
-// 32 bits, a few times over; no picture bigger than the large screen.
+// Room for every stretch of the game's frames on a small screen at 32 bits
+// (3.8 MB) twice over; no picture bigger than the large screen.
 constexpr size_t kStretchBudget = size_t{8} << 20;
 constexpr size_t kLargestStretch = size_t{480} * 800 * 4;
 
@@ -390,7 +390,8 @@ void copy(const PixelView& dest, const PixelView& source, const BlitPlan& plan, 
   Scratch& s = scratch();
   // A keyed stretch that widens is composed faster from its smaller source,
   // two rows at a time where they repeat, than from the kept picture.
-  const bool worthKeeping = key ? plan.destWidth < width(plan.source) : width(plan.source) != plan.destWidth;
+  const bool stretched = width(plan.source) != plan.destWidth || height(plan.source) != plan.destHeight;
+  const bool worthKeeping = key ? plan.destWidth < width(plan.source) : stretched;
   const bool cacheable = sourceStamp != 0 && worthKeeping && source.pixels != dest.pixels &&
                          source.bitsPerPixel == dest.bitsPerPixel;
   if (cacheable && copyKept(dest, source, plan, key, sourceStamp, s)) return;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -171,7 +172,10 @@ std::string waveFile(const char* name, uint32_t rate, uint16_t channels) {
 }
 
 // RenderFile of one file on a new graph: probing it, opening its streams and
-// decoding their first frames, all on the caller's thread.
+// decoding up to their first sound on the caller's thread (the resampler and
+// the first converted frames are the streams' own threads' work). The time is
+// RenderFile's alone; release_ms is what releasing the graph at once, while
+// those threads may still run, holds the caller.
 void BM_RenderFileHoldsTheCaller(benchmark::State& state) {
   device::testing::Session session;
   CoInitializeEx(nullptr, COINIT_MULTITHREADED);
@@ -191,17 +195,25 @@ void BM_RenderFileHoldsTheCaller(benchmark::State& state) {
       break;
   }
   std::wstring file(path.begin(), path.end());
+  using Clock = std::chrono::steady_clock;
+  Clock::duration released{};
   for (auto _ : state) {
     IGraphBuilder* builder = nullptr;
     CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC, IID_IGraphBuilder,
                      reinterpret_cast<void**>(&builder));
+    Clock::time_point start = Clock::now();
     benchmark::DoNotOptimize(builder->RenderFile(file.c_str(), nullptr));
+    Clock::time_point rendered = Clock::now();
     builder->Release();
+    released += Clock::now() - rendered;
+    state.SetIterationTime(std::chrono::duration<double>(rendered - start).count());
   }
+  state.counters["release_ms"] =
+      std::chrono::duration<double, std::milli>(released).count() / double(state.iterations());
   if (state.range(0) > 0) std::filesystem::remove(path);
   CoUninitialize();
 }
-BENCHMARK(BM_RenderFileHoldsTheCaller)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderFileHoldsTheCaller)->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -79,9 +79,11 @@ struct Graph {
   }
 };
 
-// The mixer's next frames, as the sound device would pull them.
+// The mixer's next frames, as the sound device would pull them once the
+// playing streams are prepared (a fill of nothing waits for that alone).
 std::vector<int16_t> pull(int frames) {
   std::vector<int16_t> samples(size_t(frames) * 2);
+  device::audio::Mixer::instance().fillAll(0);
   device::audio::Mixer::instance().render(samples.data(), frames);
   return samples;
 }
@@ -266,6 +268,7 @@ TEST_F(MediaGraph, AbsurdRatesAndChannelCountsAreRefusedAtOnce) {
       {"8khz.wav", 8000, 1, 16000, true},
       {"384khz.wav", 384'000, 2, 65536, true},
       {"8channels.wav", 44100, 8, 65536, true},
+      {"384khz8channels.wav", 384'000, 8, 65536, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

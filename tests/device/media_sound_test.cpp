@@ -21,9 +21,11 @@ std::wstring fixture(const std::string& name) {
   return std::wstring(path.begin(), path.end());
 }
 
-// Peak level of each channel over the mixer's next frames.
+// Peak level of each channel over the mixer's next frames, once the playing
+// sound is prepared (a fill of nothing waits for that alone).
 std::pair<int, int> levels(int frames = 4096) {
   std::vector<int16_t> samples(size_t(frames) * 2);
+  device::audio::Mixer::instance().fillAll(0);
   device::audio::Mixer::instance().render(samples.data(), frames);
   int left = 0, right = 0;
   for (size_t i = 0; i < samples.size(); i += 2) {

@@ -5,6 +5,9 @@
 
 #include <sys/stat.h>
 
+#include <system_error>
+#include <utility>
+
 #include <device/dshow.h>
 #include <device/options.h>
 
@@ -68,11 +71,48 @@ AVFormatContext* openInput(const std::string& path) {
   return format;
 }
 
+// A resampler from the shape to the mixer's, or null when there is none.
+SwrContext* makeResampler(const AVChannelLayout& layout, int sampleFormat, int sampleRate) {
+  AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+  AVChannelLayout input{};
+  if (av_channel_layout_copy(&input, &layout) < 0) return nullptr;
+  SwrContext* resampler = nullptr;
+  int made = swr_alloc_set_opts2(&resampler, &stereo, AV_SAMPLE_FMT_S16, kSampleRate, &input,
+                                 AVSampleFormat(sampleFormat), sampleRate, 0, nullptr);
+  av_channel_layout_uninit(&input);
+  if (made < 0) {
+    swr_free(&resampler);
+    return nullptr;
+  }
+  // A mono file plays at its own level on both sides, not 3 dB down.
+  const double monoToBoth[2] = {1.0, 1.0};
+  if (layout.nb_channels == 1) swr_set_matrix(resampler, monoToBoth, 1);
+  if (swr_init(resampler) < 0) swr_free(&resampler);
+  return resampler;
+}
+
+// Whether a resampler can be built for the shape, told at the mixer's own
+// rate: the channels and the sample format decide it, and without a change
+// of rate no filter is computed, which for 384 kHz takes milliseconds.
+bool resamplable(const AVChannelLayout& layout, int sampleFormat, int sampleRate) {
+  if (!playableShape(sampleRate, layout.nb_channels)) return false;
+  SwrContext* trial = makeResampler(layout, sampleFormat, kSampleRate);
+  const bool made = trial != nullptr;
+  swr_free(&trial);
+  return made;
+}
+
 }  // namespace
+
+ProbedFile::~ProbedFile() {
+  avformat_close_input(&format_);
+}
 
 AudioStream::AudioStream() : ring_(kRingFrames) {}
 
 AudioStream::~AudioStream() {
+  stopping_.store(true, std::memory_order_relaxed);
+  if (preparing_.joinable()) preparing_.join();
   av_channel_layout_uninit(&inputLayout_);
   av_frame_free(&frame_);
   av_packet_free(&packet_);
@@ -81,7 +121,7 @@ AudioStream::~AudioStream() {
   avformat_close_input(&format_);
 }
 
-HRESULT AudioStream::probe(const std::string& path, std::vector<int>& audioStreams) {
+HRESULT AudioStream::probe(const std::string& path, std::vector<int>& audioStreams, ProbedFile* keep) {
   struct stat info {};
   if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return MEDIA_E_FILE_NOT_FOUND;
   av_log_set_level(AV_LOG_QUIET);
@@ -93,25 +133,30 @@ HRESULT AudioStream::probe(const std::string& path, std::vector<int>& audioStrea
         playableShape(stream->sample_rate, stream->ch_layout.nb_channels))
       audioStreams.push_back(int(i));
   }
-  avformat_close_input(&format);
+  if (keep && !audioStreams.empty()) {
+    avformat_close_input(&keep->format_);
+    keep->format_ = format;
+  } else {
+    avformat_close_input(&format);
+  }
   return audioStreams.empty() ? VFW_E_UNSUPPORTED_STREAM : S_OK;
 }
 
-std::unique_ptr<AudioStream> AudioStream::open(const std::string& path, int index) {
+std::unique_ptr<AudioStream> AudioStream::open(const std::string& path, int index, ProbedFile* probed) {
   std::unique_ptr<AudioStream> stream(new AudioStream());
-  stream->format_ = openInput(path);
+  // The probe's analysis serves one stream: each stream reads the file by itself.
+  stream->format_ = probed ? std::exchange(probed->format_, nullptr) : nullptr;
+  if (!stream->format_) stream->format_ = openInput(path);
   if (!stream->format_ || index < 0 || unsigned(index) >= stream->format_->nb_streams) return nullptr;
   AVStream* source = stream->format_->streams[index];
   const AVCodec* decoder = avcodec_find_decoder(source->codecpar->codec_id);
   if (!decoder) return nullptr;
-  stream->codec_ = avcodec_alloc_context3(decoder);
-  if (!stream->codec_ || avcodec_parameters_to_context(stream->codec_, source->codecpar) < 0) return nullptr;
-  if (avcodec_open2(stream->codec_, decoder, nullptr) < 0) return nullptr;
-  if (!playableShape(stream->codec_->sample_rate, stream->codec_->ch_layout.nb_channels)) return nullptr;
+  AVCodecContext*& codec = stream->codec_;
+  codec = avcodec_alloc_context3(decoder);
+  if (!codec || avcodec_parameters_to_context(codec, source->codecpar) < 0) return nullptr;
+  if (avcodec_open2(codec, decoder, nullptr) < 0) return nullptr;
+  if (!resamplable(codec->ch_layout, codec->sample_fmt, codec->sample_rate)) return nullptr;
 
-  if (!stream->setUpResampler(stream->codec_->ch_layout, stream->codec_->sample_fmt,
-                              stream->codec_->sample_rate))
-    return nullptr;
   stream->packet_ = av_packet_alloc();
   stream->frame_ = av_frame_alloc();
   if (!stream->packet_ || !stream->frame_) return nullptr;
@@ -125,11 +170,42 @@ std::unique_ptr<AudioStream> AudioStream::open(const std::string& path, int inde
   else if (stream->format_->duration > 0)
     stream->durationFrames_ = uint64_t(av_rescale(stream->format_->duration, kSampleRate, AV_TIME_BASE));
 
-  // Prime the decoder: a stream that yields no sound at all does not play.
-  stream->fill(kRingFrames / 4);
-  if (stream->buffered() == 0) return nullptr;
+  // A stream that yields no sound at all does not play.
+  if (!stream->decodeFirstFrame()) return nullptr;
+  const AVFrame* first = stream->frame_;
+  if (!resamplable(first->ch_layout, first->format, first->sample_rate)) return nullptr;
   stream->applyOffset(device::options().audioOffsetMs);
+  stream->startPreparing();
   return stream;
+}
+
+// Decodes up to the first frame that holds samples, which stays in frame_
+// for the resampler; false when the stream ends before one.
+bool AudioStream::decodeFirstFrame() {
+  for (;;) {
+    Step step = receiveStep();
+    if (step == Step::Frame) {
+      if (frame_->nb_samples > 0) return true;
+      av_frame_unref(frame_);
+    }
+    if (step == Step::Drained || step == Step::End || ++idleSteps_ > kMaxIdleSteps) return false;
+  }
+}
+
+void AudioStream::startPreparing() {
+  try {
+    preparing_ = std::thread([this] { prepare(); });
+  } catch (const std::system_error&) {
+    prepare();  // no thread to be had: the caller does the work
+  }
+}
+
+// The resampler, the first decoded frame converted, and the start of the
+// stream decoded ahead. Nothing else touches the decoding until it is done.
+void AudioStream::prepare() {
+  if (!setUpResampler(codec_->ch_layout, codec_->sample_fmt, codec_->sample_rate) || !convertFrame())
+    exhausted_ = true;
+  fillPrepared(kRingFrames / 4);
 }
 
 void AudioStream::applyOffset(int32_t offsetMs) {
@@ -140,29 +216,14 @@ void AudioStream::applyOffset(int32_t offsetMs) {
   }
   // The position counts from the start of the file, the frames left out included.
   consumed_.store(frames, std::memory_order_release);
-  {
-    std::lock_guard lock(producer_);
-    skip_ = frames - ring_.discard(frames);
-  }
-  fill(kRingFrames / 4);
+  skip_ = frames;
 }
+
 bool AudioStream::setUpResampler(const AVChannelLayout& layout, int sampleFormat, int sampleRate) {
   swr_free(&resampler_);
   if (!playableShape(sampleRate, layout.nb_channels)) return false;
-  AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-  AVChannelLayout input{};
-  if (av_channel_layout_copy(&input, &layout) < 0) return false;
-  int made = swr_alloc_set_opts2(&resampler_, &stereo, AV_SAMPLE_FMT_S16, kSampleRate, &input,
-                                 AVSampleFormat(sampleFormat), sampleRate, 0, nullptr);
-  av_channel_layout_uninit(&input);
-  if (made < 0) return false;
-  // A mono file plays at its own level on both sides, not 3 dB down.
-  const double monoToBoth[2] = {1.0, 1.0};
-  if (layout.nb_channels == 1) swr_set_matrix(resampler_, monoToBoth, 1);
-  if (swr_init(resampler_) < 0) {
-    swr_free(&resampler_);
-    return false;
-  }
+  resampler_ = makeResampler(layout, sampleFormat, sampleRate);
+  if (!resampler_) return false;
   inputRate_ = sampleRate;
   inputFormat_ = sampleFormat;
   av_channel_layout_uninit(&inputLayout_);
@@ -185,6 +246,11 @@ size_t AudioStream::mixInto(int32_t* accumulator, size_t frames) {
 
 void AudioStream::fill(size_t frames) {
   std::lock_guard lock(producer_);
+  if (preparing_.joinable()) preparing_.join();
+  fillPrepared(frames);
+}
+
+void AudioStream::fillPrepared(size_t frames) {
   frames = std::min(frames, ring_.capacity());
   while (!decoded_.load(std::memory_order_relaxed)) {
     if (!pushPending()) return;  // ring full
@@ -192,7 +258,7 @@ void AudioStream::fill(size_t frames) {
       decoded_.store(true, std::memory_order_release);
       return;
     }
-    if (ring_.available() >= frames) return;
+    if (ring_.available() >= frames || stopping_.load(std::memory_order_relaxed)) return;
     if (!decodeStep() || ++idleSteps_ > kMaxIdleSteps) exhausted_ = true;
   }
 }
@@ -209,61 +275,82 @@ bool AudioStream::pushPending() {
   return pendingOffset_ >= pendingFrames_;
 }
 
+// One step of demuxing or decoding: a frame in frame_, progress towards
+// one, the decoder drained, or nothing more to give.
+AudioStream::Step AudioStream::receiveStep() {
+  int received = avcodec_receive_frame(codec_, frame_);
+  if (received == 0) return Step::Frame;
+  if (received == AVERROR_EOF) return Step::Drained;
+  if (received != AVERROR(EAGAIN)) {
+    // A decoding error of one frame: skip it, but not for ever.
+    return ++badPackets_ <= kMaxBadPackets ? Step::Progress : Step::End;
+  }
+  if (inputDone_) return Step::End;
+  if (av_read_frame(format_, packet_) < 0) {
+    inputDone_ = true;
+    avcodec_send_packet(codec_, nullptr);  // drain the decoder
+    return Step::Progress;
+  }
+  bool refused = packet_->stream_index == index_ && avcodec_send_packet(codec_, packet_) < 0;
+  av_packet_unref(packet_);
+  if (refused && ++badPackets_ > kMaxBadPackets) {
+    inputDone_ = true;
+    avcodec_send_packet(codec_, nullptr);
+  }
+  return Step::Progress;
+}
+
 // One step of demuxing, decoding or converting. False when the stream has
 // nothing more to give (the last converted frames may still be pending).
 bool AudioStream::decodeStep() {
-  int received = avcodec_receive_frame(codec_, frame_);
-  if (received == 0) {
-    // Some streams change shape after their first frames (AAC with SBR or parametric stereo).
-    bool changed = frame_->sample_rate != inputRate_ || frame_->format != inputFormat_ ||
-                   av_channel_layout_compare(&frame_->ch_layout, &inputLayout_) != 0;
-    if (changed && !setUpResampler(frame_->ch_layout, frame_->format, frame_->sample_rate)) {
-      av_frame_unref(frame_);
-      return false;
-    }
-    int room = swr_get_out_samples(resampler_, frame_->nb_samples);
-    if (room > 0) {
-      pending_.resize(size_t(room) * 2);
-      uint8_t* out = reinterpret_cast<uint8_t*>(pending_.data());
-      int n = swr_convert(resampler_, &out, room, const_cast<const uint8_t**>(frame_->extended_data),
-                          frame_->nb_samples);
-      pendingFrames_ = n > 0 ? size_t(n) : 0;
-      pendingOffset_ = 0;
-      if (n > 0) idleSteps_ = 0;
-    }
-    av_frame_unref(frame_);
-    return true;
-  }
-  if (received == AVERROR(EAGAIN)) {
-    if (inputDone_) return false;
-    if (av_read_frame(format_, packet_) < 0) {
-      inputDone_ = true;
-      avcodec_send_packet(codec_, nullptr);  // drain the decoder
+  switch (receiveStep()) {
+    case Step::Frame:
+      return convertFrame();
+    case Step::Progress:
       return true;
-    }
-    bool refused = packet_->stream_index == index_ && avcodec_send_packet(codec_, packet_) < 0;
-    av_packet_unref(packet_);
-    if (refused && ++badPackets_ > kMaxBadPackets) {
-      inputDone_ = true;
-      avcodec_send_packet(codec_, nullptr);
-    }
-    return true;
+    case Step::Drained:
+      drainResampler();
+      return false;
+    case Step::End:
+      break;
   }
-  if (received == AVERROR_EOF) {
-    // The resampler's last frames.
-    int room = swr_get_out_samples(resampler_, 0);
-    pendingFrames_ = 0;
-    pendingOffset_ = 0;
-    if (room > 0) {
-      pending_.resize(size_t(room) * 2);
-      uint8_t* out = reinterpret_cast<uint8_t*>(pending_.data());
-      int n = swr_convert(resampler_, &out, room, nullptr, 0);
-      pendingFrames_ = n > 0 ? size_t(n) : 0;
-    }
+  return false;
+}
+
+// Converts the decoded frame into pending frames; false when its shape
+// cannot be resampled.
+bool AudioStream::convertFrame() {
+  // Some streams change shape after their first frames (AAC with SBR or parametric stereo).
+  bool changed = frame_->sample_rate != inputRate_ || frame_->format != inputFormat_ ||
+                 av_channel_layout_compare(&frame_->ch_layout, &inputLayout_) != 0;
+  if (changed && !setUpResampler(frame_->ch_layout, frame_->format, frame_->sample_rate)) {
+    av_frame_unref(frame_);
     return false;
   }
-  // A decoding error of one frame: skip it, but not for ever.
-  return ++badPackets_ <= kMaxBadPackets;
+  int room = swr_get_out_samples(resampler_, frame_->nb_samples);
+  if (room > 0) {
+    pending_.resize(size_t(room) * 2);
+    uint8_t* out = reinterpret_cast<uint8_t*>(pending_.data());
+    int n = swr_convert(resampler_, &out, room, const_cast<const uint8_t**>(frame_->extended_data),
+                        frame_->nb_samples);
+    pendingFrames_ = n > 0 ? size_t(n) : 0;
+    pendingOffset_ = 0;
+    if (n > 0) idleSteps_ = 0;
+  }
+  av_frame_unref(frame_);
+  return true;
+}
+
+// The resampler's last frames.
+void AudioStream::drainResampler() {
+  int room = swr_get_out_samples(resampler_, 0);
+  pendingFrames_ = 0;
+  pendingOffset_ = 0;
+  if (room <= 0) return;
+  pending_.resize(size_t(room) * 2);
+  uint8_t* out = reinterpret_cast<uint8_t*>(pending_.data());
+  int n = swr_convert(resampler_, &out, room, nullptr, 0);
+  pendingFrames_ = n > 0 ? size_t(n) : 0;
 }
 
 }  // namespace device::audio

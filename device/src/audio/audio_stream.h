@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <device/types.h>
@@ -27,6 +28,20 @@ namespace device::audio {
 
 inline constexpr int kSampleRate = 44100;
 
+// What a probe read of a file, kept so that the first stream opened from it
+// does not read and analyse the file's start a second time.
+class ProbedFile {
+ public:
+  ProbedFile() = default;
+  ~ProbedFile();
+  ProbedFile(const ProbedFile&) = delete;
+  ProbedFile& operator=(const ProbedFile&) = delete;
+
+ private:
+  friend class AudioStream;
+  AVFormatContext* format_ = nullptr;
+};
+
 class AudioStream {
  public:
   ~AudioStream();
@@ -36,14 +51,19 @@ class AudioStream {
   // The indexes of the playable audio streams of a file, or an HRESULT
   // failure: the file is missing (MEDIA_E_FILE_NOT_FOUND) or holds no audio
   // of 8 to 384 kHz with 1 to 8 channels (VFW_E_UNSUPPORTED_STREAM). Reads a
-  // bounded start of the file.
-  static HRESULT probe(const std::string& path, std::vector<int>& audioStreams);
-  // Opens stream `index` of the file and decodes its first frames; null when
-  // no decoder reads it or it yields no sound at all.
-  static std::unique_ptr<AudioStream> open(const std::string& path, int index);
+  // bounded start of the file; `keep` takes what was read, for open().
+  static HRESULT probe(const std::string& path, std::vector<int>& audioStreams, ProbedFile* keep = nullptr);
+  // Opens stream `index` of the file and decodes up to its first sound; null
+  // when no decoder reads it or it yields no sound at all. The resampler is
+  // built and the first frames are converted on a thread of the stream's
+  // own, so the caller is held only for the file's analysis (none when
+  // `probed` still holds it) and the first decoded frame.
+  static std::unique_ptr<AudioStream> open(const std::string& path, int index, ProbedFile* probed = nullptr);
 
   // Producer side (the decoder): decodes until `frames` frames wait or the
   // ring is full or the stream has ended. Safe from any one thread at a time.
+  // Waits for the stream's preparation first, so every caller finds the
+  // same first frames decoded, however the threads ran.
   void fill(size_t frames);
   // Consumer side (the mixer): never blocks, never allocates.
   size_t mixInto(int32_t* accumulator, size_t frames);
@@ -62,9 +82,19 @@ class AudioStream {
   size_t buffered() const { return ring_.available(); }
 
  private:
+  // What one step of demuxing and decoding gave.
+  enum class Step { Frame, Progress, Drained, End };
+
   AudioStream();
   bool setUpResampler(const AVChannelLayout& layout, int sampleFormat, int sampleRate);
+  bool decodeFirstFrame();
+  void startPreparing();
+  void prepare();
+  void fillPrepared(size_t frames);
+  Step receiveStep();
   bool decodeStep();
+  bool convertFrame();
+  void drainResampler();
   bool pushPending();
   void applyOffset(int32_t offsetMs);
 
@@ -94,6 +124,10 @@ class AudioStream {
   // start), or frames of the file left out (an earlier one).
   std::atomic<uint64_t> lead_{0};
   uint64_t skip_ = 0;
+  // Builds the resampler and converts the first frames; joined by the
+  // first fill, or stopped and joined by the destructor.
+  std::thread preparing_;
+  std::atomic<bool> stopping_{false};
 };
 
 }  // namespace device::audio

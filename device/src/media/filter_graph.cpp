@@ -148,11 +148,12 @@ HRESULT FilterGraph::renderFile(LPCWSTR file, LPCWSTR playList) {
   if (playList) return E_INVALIDARG;
   std::string path = files::hostFile(file, files::Access::Read);
   std::vector<int> streams;
-  HRESULT probed = audio::AudioStream::probe(path, streams);
+  audio::ProbedFile analysis;
+  HRESULT probed = audio::AudioStream::probe(path, streams, &analysis);
   if (FAILED(probed)) return probed;
   std::vector<std::unique_ptr<audio::AudioStream>> added;
   for (int index : streams)
-    if (auto stream = audio::AudioStream::open(path, index)) added.push_back(std::move(stream));
+    if (auto stream = audio::AudioStream::open(path, index, &analysis)) added.push_back(std::move(stream));
   if (added.empty()) return VFW_E_UNSUPPORTED_STREAM;
   size_t before = chains_.size();
   for (auto& stream : added) {

@@ -1,7 +1,8 @@
 // The playing screen's frame (note pass, flash or background, notes, HUD) on a
 // headless 480 × 800 device, with charts of the same density, 300 notes and
-// 10 million: a long chart must not make a frame slower. The plain walk that
-// updates every note each frame is measured beside it on the long chart.
+// 10 million: a long chart must not make a frame slower, nor a touch that no
+// note answers. The plain walks that update every note each frame, and that
+// ask every note for a touch, are measured beside them on the long chart.
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -12,6 +13,7 @@
 
 #include "game.h"
 #include "notes.h"
+#include "playfield_model.h"
 #include "stage.h"
 #include "support/game_app.h"
 
@@ -95,6 +97,28 @@ BENCHMARK_DEFINE_F(Playing, EveryNoteUpdated)(benchmark::State& state) {
     for (size_t i = game->notes.size(); i-- > 0;) benchmark::DoNotOptimize(game->notes[i]->update(kFrameMs));
 }
 BENCHMARK_REGISTER_F(Playing, EveryNoteUpdated)
+    ->Arg(10'000'000)
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
+
+// A touch in the right chord gap, which no note of these charts answers:
+// the search finds nothing among the notes that can still be judged.
+BENCHMARK_DEFINE_F(Playing, GapTouch)(benchmark::State& state) {
+  const int scale = gStage->scale;
+  const int x = playfield::kRightChordEdge * scale;
+  const int y = (gStage->yOffset + playfield::kTouchLine) * scale;
+  for (auto _ : state) game->judgeTouch(x, y);
+  state.counters["notes"] = double(state.range(0));
+}
+BENCHMARK_REGISTER_F(Playing, GapTouch)->Arg(300)->Arg(10'000'000)->Unit(benchmark::kMicrosecond);
+
+// What such a touch cost when it asked every note.
+BENCHMARK_DEFINE_F(Playing, GapTouchAskingEveryNote)(benchmark::State& state) {
+  for (auto _ : state)
+    for (size_t i = 0; i < game->notes.size(); ++i)
+      benchmark::DoNotOptimize(game->notes[i]->touchRightChord());
+}
+BENCHMARK_REGISTER_F(Playing, GapTouchAskingEveryNote)
     ->Arg(10'000'000)
     ->Iterations(20)
     ->Unit(benchmark::kMillisecond);

@@ -41,8 +41,11 @@ void Game::judgeTouch(int x, int y) {
   JudgeResult result = NoHit;
   std::size_t hitIndex = 0;
   // A note that answers but is still early ends the search: a touch never
-  // reaches past it to later notes.
-  for (std::size_t i = 0; i < notes.size(); ++i) {
+  // reaches past it to later notes. The notes past the judgeable ones are all
+  // far above the hit zone, where the search would end on an early note or
+  // at the end of the list: a miss either way, so it stops before them.
+  const std::size_t judgeable = notes.judgeable();
+  for (std::size_t i = 0; i < judgeable; ++i) {
     result = (notes[i]->*zone.operation)();
     if (result != NoHit) {
       hitIndex = i;

@@ -127,6 +127,12 @@ void NoteList::settle() {
   }
 }
 
+std::size_t NoteList::judgeable() const {
+  // Groups not built, or built for another playfield, say nothing.
+  if (dirty_ || lowestGroup() != lowest_) return size();
+  return live_ - head_;
+}
+
 void NoteList::rebuild() {
   const std::size_t n = notes_.size();
   group_.assign(n, kLive);

@@ -51,6 +51,9 @@ class NoteList {
   Pass advance(uint32_t elapsedMs);
   // Writes the true position into every note moved in bulk, for readers of y.
   void settle();
+  // How many notes from the front a touch can still find in or below the hit
+  // zone: every note after them is moved in bulk, far above the playfield.
+  std::size_t judgeable() const;
 
  private:
   // Far notes are grouped by their binary exponent: within one exponent every

@@ -1,9 +1,14 @@
 // Judging touches during play: the zones and their edges, the search for the
-// first answering note, the chord log lines, and hits, partial chords and misses.
+// first answering note, the chord log lines, and hits, partial chords and
+// misses; and on long charts while they play, the same outcome as a search
+// that asks every note.
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <random>
 
+#include "plain_walk.h"
 #include "play_fixture.h"
 
 namespace {
@@ -263,6 +268,99 @@ TEST(Judge, EveryMissLightsTheLedForAFullEightyMilliseconds) {
   // A second miss while the LED is still lit starts its time again.
   game.onTouchDown(100, kLineY);
   EXPECT_EQ(game.ledCountdown, 80);
+}
+
+}  // namespace
+
+namespace {
+
+struct LongChart {
+  const char* what;
+  std::vector<int32_t> ticks;
+  std::vector<NoteKind> kinds;  // in turn
+};
+
+std::vector<LongChart> longCharts() {
+  const std::vector<NoteKind> every = {NoteKind::Left,      NoteKind::Middle,     NoteKind::Right,
+                                       NoteKind::LeftChord, NoteKind::RightChord, NoteKind::OuterChord};
+  std::vector<int32_t> steady, pairs, backwards;
+  for (int i = 0; i < 3000; ++i) steady.push_back(i * 40);
+  for (int i = 0; i < 3000; ++i) pairs.push_back(i / 2 * 90);
+  std::mt19937 random(5);
+  int32_t tick = 3000;
+  for (int i = 0; i < 2000; ++i) backwards.push_back(tick += int32_t(random() % 300) - 100);
+  return {
+      {"every kind, a note every 40 ms", steady, every},
+      {"singles only: a gap touch finds no note at all",
+       steady,
+       {NoteKind::Left, NoteKind::Middle, NoteKind::Right}},
+      {"chords of two notes on one tick", pairs, every},
+      {"out of order", backwards, every},
+  };
+}
+
+// Touches on every zone while long charts play, each judged against the
+// search that asks every note in turn: the same note is hit, with the same
+// score and flash, and a miss is a miss.
+TEST(Judge, TouchesOnALongChartFindWhatAskingEveryNoteFinds) {
+  using Touch = JudgeResult (Note::*)();
+  const Touch touches[] = {&Note::touchLeft, &Note::touchLeftChord, &Note::touchMiddle,
+                           &Note::touchRightChord, &Note::touchRight};
+  for (const LongChart& chart : longCharts()) {
+    for (int screen : {0, 1}) {
+      SCOPED_TRACE(std::string(chart.what) + (screen ? " on 240x240" : " on 480x800"));
+      PlayFixture fixture(screen ? 240 : 480, screen ? 240 : 800);
+      ASSERT_TRUE(fixture.play(""));
+      Game& game = fixture.game();
+      const int scale = fixture.stage().scale;
+      // The right edge of each zone, and one past the last gap.
+      const int xs[] = {playfield::kLeftLaneEdge * scale, playfield::kLeftChordEdge * scale,
+                        playfield::kMiddleLaneEdge * scale, playfield::kRightChordEdge * scale,
+                        playfield::kRightChordEdge * scale + 1};
+      const int y = (fixture.stage().yOffset + playfield::kTouchLine) * scale;
+      std::vector<std::unique_ptr<Note>> asked;
+      std::vector<Note*> listed;
+      for (size_t i = 0; i < chart.ticks.size(); ++i) {
+        NoteKind kind = chart.kinds[i % chart.kinds.size()];
+        asked.emplace_back(createNote(kind, chart.ticks[i]));
+        listed.push_back(createNote(kind, chart.ticks[i]));
+      }
+      fixture.setNotes(listed);
+      NoteList& list = game.notes;
+
+      int hits = 0;
+      for (int frame = 0; frame < 1500; ++frame) {
+        const size_t zone = size_t(frame) % std::size(xs);
+        // The search that asks every note scores through the Game: its
+        // score and flash are the expectation, then the Game's are put back.
+        const int32_t score = game.score;
+        const int32_t hitKind = game.hitKind;
+        play::Answer answer = play::touchEveryNote(asked, touches[zone]);
+        const int32_t expectedScore = game.score;
+        const int32_t expectedKind = game.hitKind;
+        game.score = score;
+        game.hitKind = hitKind;
+        if (answer.result > NoHit) asked.erase(asked.begin() + std::ptrdiff_t(answer.index));
+        hits += answer.result > NoHit;
+
+        game.ledCountdown = 0;
+        game.judgeTouch(xs[zone], y);
+        ASSERT_EQ(game.score, expectedScore) << "frame " << frame;
+        ASSERT_EQ(game.hitKind, expectedKind) << "frame " << frame;
+        ASSERT_EQ(game.ledCountdown, answer.result > NoHit ? 0 : 80) << "frame " << frame;
+        ASSERT_EQ(list.size(), asked.size()) << "frame " << frame;
+        for (size_t i = 0; i < asked.size(); ++i)
+          ASSERT_EQ(list[i]->tick, asked[i]->tick) << frame << " " << i;
+
+        play::Walk walk = play::walkEveryNote(asked, 16);
+        NoteList::Pass pass = list.advance(16);
+        ASSERT_EQ(pass.passed, walk.passed) << "frame " << frame;
+        for (std::ptrdiff_t k = 0; k <= pass.passed; ++k) delete list[size_t(k)];
+        if (pass.passed >= 0) list.dropFront(size_t(pass.passed) + 1);
+      }
+      EXPECT_GT(hits, 100) << "the touches must reach notes in the hit zone";
+    }
+  }
 }
 
 }  // namespace

@@ -10,32 +10,14 @@
 #include <random>
 #include <vector>
 
+#include "plain_walk.h"
 #include "play_fixture.h"
 
 namespace {
 
 using play::PlayFixture;
-
-struct Walk {
-  std::ptrdiff_t passed = -1;
-  std::ptrdiff_t firstToDraw = -1;
-};
-
-// Every note updated, from the last to the first, until one has passed.
-Walk walkEveryNote(std::vector<std::unique_ptr<Note>>& notes, uint32_t elapsed) {
-  Walk walk;
-  walk.firstToDraw = static_cast<std::ptrdiff_t>(notes.size()) - 1;
-  for (std::ptrdiff_t i = walk.firstToDraw; i >= 0; --i) {
-    int where = notes[size_t(i)]->update(elapsed);
-    if (where == -1) walk.firstToDraw = i;
-    if (where != 1) continue;
-    walk.passed = i;
-    notes.erase(notes.begin(), notes.begin() + i + 1);
-    walk.firstToDraw -= i + 1;
-    break;
-  }
-  return walk;
-}
+using play::Walk;
+using play::walkEveryNote;
 
 struct Chart {
   const char* what;

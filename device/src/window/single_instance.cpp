@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -144,19 +143,52 @@ std::string lockPath() {
   return home() + "/windows.lock";
 }
 
-constexpr auto kReserveWait = std::chrono::seconds(10);
+// After this long a waiting copy says what it waits for; it waits on.
+constexpr auto kReserveAnnounce = std::chrono::seconds(10);
 constexpr auto kReserveRetry = std::chrono::milliseconds(2);
 
-// Held from a find that found nothing until the window is listed; the
-// kernel lets go of it when the process ends, however it ends.
+// The reservation is a POSIX record lock on the whole file, not flock: it
+// belongs to the process alone (a forked child never inherits it), the
+// kernel lets go of it when the process ends, however it ends, and F_GETLK
+// names the process that holds it. So a lock that is held has a live holder.
+struct flock wholeFile(short type) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  return lock;
+}
+
+bool tryLock(int fd) {
+  struct flock lock = wholeFile(F_WRLCK);
+  return ::fcntl(fd, F_SETLK, &lock) == 0;
+}
+
+// The process holding the lock, 0 when it is not known (another pid namespace).
+pid_t holderOf(int fd) {
+  struct flock lock = wholeFile(F_WRLCK);
+  if (::fcntl(fd, F_GETLK, &lock) != 0 || lock.l_type == F_UNLCK) return 0;
+  return lock.l_pid;
+}
+
+// Held from a find that found nothing until the window is listed. A copy
+// that finds it held waits for the holder to list its window or end, however
+// long that takes: starting meanwhile could make a second game.
 bool reserve(ServerState& s) {
   if (s.reserved || s.lockFd < 0) return s.reserved;
-  auto deadline = std::chrono::steady_clock::now() + kReserveWait;
-  while (::flock(s.lockFd, LOCK_EX | LOCK_NB) != 0) {
-    if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() > deadline) {
-      std::fprintf(stderr, "device: another copy in %s is starting and has not shown its window\n",
-                   printable(home()).c_str());
+  const auto announceAt = std::chrono::steady_clock::now() + kReserveAnnounce;
+  bool announced = false;
+  while (!tryLock(s.lockFd)) {
+    if (errno != EACCES && errno != EAGAIN && errno != EINTR) {
+      std::fprintf(stderr, "device: cannot lock %s: %s\n", printable(lockPath()).c_str(),
+                   std::strerror(errno));
       return false;
+    }
+    if (!announced && std::chrono::steady_clock::now() > announceAt) {
+      std::fprintf(stderr,
+                   "device: another copy (process %d) in %s is starting and has not shown its window; "
+                   "waiting for it\n",
+                   int(holderOf(s.lockFd)), printable(home()).c_str());
+      announced = true;
     }
     std::this_thread::sleep_for(kReserveRetry);
   }
@@ -166,7 +198,8 @@ bool reserve(ServerState& s) {
 
 void release(ServerState& s) {
   if (!s.reserved) return;
-  ::flock(s.lockFd, LOCK_UN);
+  struct flock lock = wholeFile(F_UNLCK);
+  ::fcntl(s.lockFd, F_SETLK, &lock);
   s.reserved = false;
 }
 

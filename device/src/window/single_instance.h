@@ -2,8 +2,9 @@
 // it under <device home>/windows/<pid>.window and listens on <pid>.sock;
 // others find it there while the socket answers, and ask it to raise.
 // A find that finds nothing reserves the home for this process (a lock on
-// <device home>/windows.lock) until it lists its window or ends, so that of
-// copies started together exactly one creates its window.
+// <device home>/windows.lock, which names its holder) until it lists its
+// window or ends, so that of copies started together exactly one creates
+// its window.
 #pragma once
 
 #include <cstdint>
@@ -35,7 +36,8 @@ struct Remote {
 };
 // A live window of another process; listings of dead processes are removed.
 // Waits while another process holds the reservation (a few milliseconds
-// while it creates its window, at most 10 s).
+// while it creates its window), as long as that process lives; a wait of
+// over 10 s is told on standard error once.
 std::optional<Remote> find(const wchar_t* className, const wchar_t* title);
 bool raise(const Remote& remote);
 

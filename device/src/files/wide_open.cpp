@@ -3,7 +3,14 @@
 // reaches the host as UTF-8.
 #include <device/files.h>
 
+#include <sys/statvfs.h>
+
 #include <cerrno>
+#include <cstdio>
+#include <mutex>
+#include <set>
+
+#include <device/options.h>
 
 #include "core/api_call.h"
 #include "core/utf8.h"
@@ -20,6 +27,20 @@ Access accessOf(const std::string& mode) {
   return Access::Read;
 }
 
+// The program never learns that its writes were lost (a log is written
+// when it is closed, and fclose's result goes unread), so a file opened for
+// writing on a full disk is named on standard error, once.
+void warnWhenFull(FILE* stream, const std::string& host) {
+  struct statvfs disk {};
+  if (::fstatvfs(fileno(stream), &disk) != 0 || disk.f_bavail > 0) return;
+  static std::mutex lock;
+  static std::set<std::string> told;
+  std::lock_guard guard(lock);
+  if (!told.insert(host).second) return;
+  std::fprintf(stderr, "device: %s is on a full disk: what the program writes to it may be lost\n",
+               device::printable(host).c_str());
+}
+
 FILE* openWide(const wchar_t* path, const wchar_t* mode) {
   if (!path || !mode) return nullptr;
   // `t` (text) is the platform's; Linux streams are always text and binary alike.
@@ -34,7 +55,9 @@ FILE* openWide(const wchar_t* path, const wchar_t* mode) {
     return nullptr;
   }
   std::string host = device::files::hostFile(path, access);
-  return host.empty() ? nullptr : device::files::openRegularStream(host, plain);
+  FILE* stream = host.empty() ? nullptr : device::files::openRegularStream(host, plain);
+  if (stream && access != Access::Read) warnWhenFull(stream, host);
+  return stream;
 }
 
 }  // namespace

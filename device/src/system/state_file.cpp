@@ -129,9 +129,24 @@ files::Read readState(const std::string& name, std::string& text) {
 }
 
 bool writeState(const std::string& name, const std::string& text) {
-  if (!gOverlay) return writeStateFile(stateFilePath(name), text);
-  (*gOverlay)[name] = text;
-  return true;
+  if (gOverlay) {
+    (*gOverlay)[name] = text;
+    return true;
+  }
+  std::string path = stateFilePath(name), why;
+  bool written = writeStateFile(path, text, &why);
+  // Told once until a write of the file succeeds again: a held volume key
+  // asks for a write many times a second.
+  static std::mutex lock;
+  static std::set<std::string> failing;
+  std::lock_guard guard(lock);
+  if (written) {
+    failing.erase(path);
+  } else if (failing.insert(path).second) {
+    std::fprintf(stderr, "device: cannot write %s: %s; it keeps what it held before\n",
+                 printable(path).c_str(), why.c_str());
+  }
+  return written;
 }
 
 void setStateOverlay(std::map<std::string, std::string>* files) {
@@ -142,19 +157,25 @@ std::string stateFilePath(const std::string& name) {
   return home() + "/" + name;
 }
 
-bool writeStateFile(const std::string& path, const std::string& text) {
+bool writeStateFile(const std::string& path, const std::string& text, std::string* why) {
   std::error_code ignored;
   std::string folder = std::filesystem::path(path).parent_path().string();
   if (folder.empty()) folder = ".";
   std::filesystem::create_directories(folder, ignored);
+  auto fail = [why](int error) {
+    if (why) *why = std::strerror(error);
+    return false;
+  };
   std::string temporary;
   int fd = createTemporary(path, temporary);
-  if (fd < 0) return false;
-  bool written = writeAll(fd, text) && ::fsync(fd) == 0;
-  written = ::close(fd) == 0 && written;
-  if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
+  if (fd < 0) return fail(errno);
+  int error = 0;
+  if (!writeAll(fd, text) || ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+  if (error != 0) {
     ::unlink(temporary.c_str());
-    return false;
+    return fail(error);
   }
   syncFolder(folder);
   return true;

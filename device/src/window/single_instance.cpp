@@ -293,7 +293,14 @@ bool writeListing(const ServerState& s, const std::vector<Listed>& windows) {
   std::string text;
   for (const Listed& w : windows)
     text += std::to_string(w.id) + '\t' + utf8(w.className.c_str()) + '\t' + utf8(w.title.c_str()) + '\n';
-  return system::writeStateFile(s.listingPath, text);
+  std::string why;
+  if (system::writeStateFile(s.listingPath, text, &why)) return true;
+  static bool told = false;  // a title that changes often must not repeat it
+  if (!told)
+    std::fprintf(stderr, "device: cannot list this copy's window in %s: %s\n",
+                 printable(s.listingPath).c_str(), why.c_str());
+  told = true;
+  return false;
 }
 
 std::vector<Listed> readListing(const fs::path& path) {

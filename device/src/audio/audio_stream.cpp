@@ -206,6 +206,7 @@ void AudioStream::prepare() {
   if (!setUpResampler(codec_->ch_layout, codec_->sample_fmt, codec_->sample_rate) || !convertFrame())
     exhausted_ = true;
   fillPrepared(kRingFrames / 4);
+  prepared_.store(true, std::memory_order_release);
 }
 
 void AudioStream::applyOffset(int32_t offsetMs) {
@@ -239,6 +240,17 @@ size_t AudioStream::mixInto(int32_t* accumulator, size_t frames) {
     accumulator += silent * 2;
     frames -= silent;
   }
+  // Asked before its first frames are converted (a sound device that pulls
+  // at once after Run): the stream keeps time with the output all the same
+  // and leaves out, once it is ready, the frames it could not give, so the
+  // music stays where the clock says it is.
+  if (!prepared_.load(std::memory_order_acquire)) {
+    missed_ += frames;
+    consumed_.fetch_add(frames, std::memory_order_acq_rel);
+    return silent;
+  }
+  if (missed_ > 0) missed_ -= ring_.discard(size_t(std::min<uint64_t>(missed_, ring_.capacity())));
+  if (missed_ > 0) return silent;
   size_t n = ring_.mixInto(accumulator, frames);
   consumed_.fetch_add(n, std::memory_order_acq_rel);
   return silent + n;

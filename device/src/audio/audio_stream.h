@@ -128,6 +128,10 @@ class AudioStream {
   // first fill, or stopped and joined by the destructor.
   std::thread preparing_;
   std::atomic<bool> stopping_{false};
+  std::atomic<bool> prepared_{false};
+  // Consumer side only: frames the output asked before the stream was
+  // prepared, still to be left out of what it gives.
+  uint64_t missed_ = 0;
 };
 
 }  // namespace device::audio

@@ -37,6 +37,7 @@
 #include <device/testing.h>
 
 #include "core/screen.h"
+#include "ddraw/blit.h"
 
 namespace {
 
@@ -539,24 +540,35 @@ void replaySdlTuned(benchmark::State& state) {
 // itself at its best, caches warm.
 class Floor {
  public:
-  Floor(const Config& c, double bytes) : copies_(static_cast<size_t>(bytes / 2)) {
-    const size_t screen = static_cast<size_t>(c.width) * c.height * (c.depth / 8);
-    from_.assign(screen, 1);
-    to_.assign(screen, 2);
+  // Both buffers start on a page: where the heap happens to put them, the
+  // destination may lie just past the source modulo the page, which some
+  // CPUs copy many times slower, and the floor is the copying at its best.
+  Floor(const Config& c, double bytes)
+      : copies_(static_cast<size_t>(bytes / 2)),
+        screen_(static_cast<size_t>(c.width) * c.height * (c.depth / 8)),
+        storage_(2 * (screen_ + kPage)) {
+    from_ = onPage(storage_.data());
+    to_ = onPage(from_ + screen_);
+    std::memset(from_, 1, screen_);
+    std::memset(to_, 2, screen_);
   }
   void run() {
     size_t at = 0;
     for (size_t left = copies_; left > 0;) {
-      const size_t n = std::min({left, to_.size(), from_.size() - at});
-      std::memcpy(to_.data(), from_.data() + at, n);
-      at = at + n == from_.size() ? 0 : at + n;
+      const size_t n = std::min({left, screen_, screen_ - at});
+      std::memcpy(to_, from_ + at, n);
+      at = at + n == screen_ ? 0 : at + n;
       left -= n;
     }
   }
 
  private:
-  size_t copies_;
-  std::vector<uint8_t> from_, to_;
+  static constexpr size_t kPage = 4096;
+  static uint8_t* onPage(uint8_t* p) { return p + (kPage - reinterpret_cast<uintptr_t>(p) % kPage) % kPage; }
+  size_t copies_, screen_;
+  std::vector<uint8_t> storage_;
+  uint8_t* from_ = nullptr;
+  uint8_t* to_ = nullptr;
 };
 
 void replayFloor(benchmark::State& state) {
@@ -585,6 +597,25 @@ void screenshot(benchmark::State& state) {
   std::remove(file.c_str());
 }
 
+// The copy of a whole 240 × 320 × 32 back buffer to the screen by the
+// blitter, with the destination a page apart from the source (skew 0) and
+// 16 bytes past that, where a plain memcpy of the block is at its slowest
+// on some CPUs.
+void blockCopy(benchmark::State& state) {
+  constexpr int kWidth = 240, kHeight = 320, kPitch = kWidth * 4;
+  constexpr size_t kBytes = size_t{kPitch} * kHeight, kPage = 4096;
+  std::vector<uint8_t> storage(2 * kBytes + 4 * kPage, 1);
+  uint8_t* from = storage.data() + (kPage - reinterpret_cast<uintptr_t>(storage.data()) % kPage) % kPage;
+  uint8_t* to = from + kBytes + kPage + static_cast<size_t>(state.range(0));
+  const device::PixelView source{from, kWidth, kHeight, kPitch, 32}, dest{to, kWidth, kHeight, kPitch, 32};
+  device::gfx::BlitPlan plan;
+  if (device::gfx::planBlit(dest, nullptr, source, nullptr, plan) != device::gfx::RectCheck::Ok) return;
+  for (auto _ : state) {
+    device::gfx::copy(dest, source, plan, nullptr);
+    benchmark::ClobberMemory();
+  }
+}
+
 void configs(benchmark::internal::Benchmark* b) {
   b->ArgNames({"config", "scene"})->Unit(benchmark::kMicrosecond);
   for (size_t i = 0; i < fixture().size(); ++i)
@@ -598,6 +629,7 @@ BENCHMARK(replaySdlPlain)->Name("frame/sdl")->Apply(configs);
 BENCHMARK(replaySdlTuned)->Name("frame/sdl_tuned")->Apply(configs);
 BENCHMARK(replayFloor)->Name("frame/floor")->Apply(configs);
 
+BENCHMARK(blockCopy)->Name("block_copy")->ArgName("skew")->Arg(0)->Arg(16)->Unit(benchmark::kMicrosecond);
 BENCHMARK(screenshot)->Name("screenshot")->ArgName("config")->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -145,6 +145,21 @@ const ColumnMap& columnMap(Scratch& s, const BlitPlan& plan, int bpp, int source
   return slot.map;
 }
 
+// memcpy, but never at its slowest: some CPUs copy a block of more than 2 KiB
+// some twenty times slower when the destination lies just past the source
+// modulo the 4 KiB page (loads then wait on stores they only seem to
+// overlap), so such a block goes in pieces of 2 KiB, which the library
+// copies another way.
+void copyBytes(uint8_t* to, const uint8_t* from, size_t n) {
+  constexpr size_t kPiece = 2048;
+  const auto distance = (reinterpret_cast<uintptr_t>(to) - reinterpret_cast<uintptr_t>(from)) % 4096;
+  if (n <= kPiece || distance == 0 || distance >= 64) {
+    std::memcpy(to, from, n);
+    return;
+  }
+  for (size_t at = 0; at < n; at += kPiece) std::memcpy(to + at, from + at, std::min(kPiece, n - at));
+}
+
 // Source and destination are the same pixels: blit from a copy of the source
 // rectangle so that no row is read after it was written.
 PixelView detach(const PixelView& source, BlitPlan& plan, std::vector<uint8_t>& storage) {
@@ -169,8 +184,8 @@ bool copyAsOneBlock(const PixelView& dest, const PixelView& source, const BlitPl
   const bool unpadded = dest.pitch == dest.width * bpp && source.pitch == source.width * bpp;
   if (!wholeRows || !unpadded || height(plan.source) != plan.destHeight) return false;
   const int firstSourceRow = static_cast<int>(plan.source.top + (plan.clipped.top - plan.destTop));
-  std::memcpy(pixelAddress(dest, 0, plan.clipped.top), pixelAddress(source, 0, firstSourceRow),
-              static_cast<size_t>(rows) * dest.pitch);
+  copyBytes(pixelAddress(dest, 0, plan.clipped.top), pixelAddress(source, 0, firstSourceRow),
+            static_cast<size_t>(rows) * dest.pitch);
   return true;
 }
 
@@ -204,7 +219,7 @@ void composeRows(uint8_t* to, std::ptrdiff_t toPitch, SourceRow sourceRow, int n
     if (key)
       compose(reinterpret_cast<Pixel*>(to), reinterpret_cast<const Pixel*>(from), n, k);
     else
-      std::memcpy(to, from, static_cast<size_t>(bytes));
+      copyBytes(to, from, static_cast<size_t>(bytes));
   }
 }
 

@@ -11,6 +11,7 @@
 #include <device/options.h>
 
 #include "backend/audio_source.h"
+#include "backend/changed_rows.h"
 #include "backend/pixel_view.h"
 
 namespace device {
@@ -27,8 +28,9 @@ class Backend {
   // Idle: waits at most `ms` (without limit when negative) for a
   // window-system event or a wake().
   virtual void waitEvents(int64_t ms) = 0;
-  // Shows the device screen.
-  virtual void present(const PixelView& screen) = 0;
+  // Shows the device screen, of which the rows in `changed` changed since
+  // the last present.
+  virtual void present(const PixelView& screen, const ChangedRows& changed) = 0;
   // A modal message box. Returns false when it could not be shown (no
   // display); the device then falls back to the headless behaviour.
   virtual bool messageBox(std::string_view caption, std::string_view text) = 0;

@@ -15,6 +15,7 @@ using device::ScaleQuality;
 using device::sdl::Box;
 using device::sdl::FrameScaler;
 using device::sdl::TargetView;
+using V = std::vector<uint32_t>;
 
 struct Source {
   Source(int w, int h, int bits, std::vector<uint32_t> values) : bytes(bits / 8) {
@@ -172,6 +173,39 @@ TEST(FrameScaler, ARectanglePastTheTargetIsClippedAndTheNextFrameIsDrawnAfresh) 
   Source next(2, 2, 16, {0, 0, 0, 0});
   ASSERT_TRUE(scaler.draw(next.view, target.view, Box{1, 1, 4, 4}, ScaleQuality::Linear));
   EXPECT_EQ(target.at(2, 2), 0u);
+}
+
+TEST(FrameScaler, OnlyTheRowsThatSampleAChangedRowAreDrawnAndReported) {
+  // Four white rows, of which row 2 changed: the target rows sampling it
+  // (also through a blend) are drawn, the rest keep the last frame.
+  Source source(2, 4, 16, V(8, 0xFFFF));
+  device::ChangedRows changed(4);
+  changed.clear();
+  changed.mark(2);
+  struct Case {
+    const char* what;
+    int height;
+    ScaleQuality quality;
+    std::vector<int> drawn;  // the target rows
+  };
+  const Case cases[] = {
+      {"scale one", 4, ScaleQuality::Nearest, {2}},
+      {"twice, nearest", 8, ScaleQuality::Nearest, {4, 5}},
+      {"twice, linear", 8, ScaleQuality::Linear, {3, 4, 5, 6}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Target target(2, c.height, 32, kFill);
+    FrameScaler scaler;
+    ASSERT_TRUE(scaler.draw(source.view, target.view, Box{0, 0, 2, c.height}, c.quality, changed));
+    std::vector<int> drawn;
+    for (int y = 0; y < c.height; ++y)
+      if (target.at(0, y) != kFill) drawn.push_back(y);
+    EXPECT_EQ(drawn, c.drawn);
+    ASSERT_EQ(scaler.drawn().size(), 1u) << "one run";
+    EXPECT_EQ(scaler.drawn()[0].y, c.drawn.front());
+    EXPECT_EQ(scaler.drawn()[0].h, static_cast<int>(c.drawn.size()));
+  }
 }
 
 TEST(FrameScaler, AFormatItCannotWriteIsRefusedUntouched) {

@@ -3,6 +3,7 @@
 // kernels against their portable versions.
 #include <random>
 
+#include "ddraw/changed_copy.h"
 #include "ddraw/row_kernels.h"
 #include "graphics_support.h"
 
@@ -392,6 +393,40 @@ TEST(Primary, BltOntoThePrimaryIsOnTheScreenAndPresented) {
   ASSERT_EQ(primary->Blt(&all, back, &all, 0, nullptr), DD_OK);
   EXPECT_GT(device::testing::now(), before) << "presenting steps the virtual clock";
   EXPECT_EQ(rawPixels(primary), V(480 * 800, 0xF800));
+}
+
+TEST(Blt, APlainCopyWritesAndReportsOnlyTheRowsThatDiffer) {
+  // Rows of three pixels, the copy one row up, its first row clipped away
+  // by the destination's top: destination rows 1 (in its last pixel) and 3
+  // (in its first) differ from what lands on them, row 4 is not reached.
+  V source{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+  V dest{4, 5, 6, 7, 8, 0, 10, 11, 12, 0, 14, 15, 99, 99, 99};
+  device::PixelView from{reinterpret_cast<uint8_t*>(source.data()), 3, 5, 12, 32};
+  device::PixelView to{reinterpret_cast<uint8_t*>(dest.data()), 3, 5, 12, 32};
+  RECT destRect{0, -1, 3, 4}, sourceRect{0, 0, 3, 5};
+  device::gfx::BlitPlan plan;
+  ASSERT_EQ(device::gfx::planBlit(to, &destRect, from, &sourceRect, plan), device::gfx::RectCheck::Ok);
+  ASSERT_TRUE(device::gfx::plainCopy(to, from, plan));
+  device::ChangedRows changed(5);
+  changed.clear();
+  device::gfx::copyChangedRows(to, from, plan, &changed);
+  EXPECT_EQ(dest, (V{4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 99, 99, 99}));
+  for (int y = 0; y < 5; ++y) EXPECT_EQ(changed.changed(y), y == 1 || y == 3) << y;
+
+  // Copied again, nothing differs and nothing is reported.
+  changed.clear();
+  device::gfx::copyChangedRows(to, from, plan, &changed);
+  EXPECT_FALSE(changed.any());
+
+  // A stretch, a copy between formats and one within the same pixels are not.
+  RECT twice{0, 0, 3, 10};
+  ASSERT_EQ(device::gfx::planBlit(to, &twice, from, &sourceRect, plan), device::gfx::RectCheck::Ok);
+  EXPECT_FALSE(device::gfx::plainCopy(to, from, plan));
+  device::PixelView narrow = from;
+  narrow.bitsPerPixel = 16;
+  ASSERT_EQ(device::gfx::planBlit(to, nullptr, narrow, nullptr, plan), device::gfx::RectCheck::Ok);
+  EXPECT_FALSE(device::gfx::plainCopy(to, narrow, plan));
+  EXPECT_FALSE(device::gfx::plainCopy(to, to, plan));
 }
 
 TEST(Blt, SameSurfaceOverlappingCopyReadsTheOriginal) {

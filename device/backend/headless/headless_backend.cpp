@@ -63,7 +63,7 @@ class HeadlessBackend final : public Backend {
     [[maybe_unused]] ssize_t n = read(fd, &count, sizeof count);
   }
   void wake() override { signalWake(); }
-  void present(const PixelView&) override {}
+  void present(const PixelView&, const ChangedRows&) override {}
   bool messageBox(std::string_view, std::string_view) override { return false; }
 
  private:

@@ -171,7 +171,9 @@ void FrameScaler::plan(int sourceW, int sourceH, Box rect, ScaleQuality quality)
   lower_.resize(static_cast<size_t>(rect.w));
 }
 
-bool FrameScaler::draw(const PixelView& source, const TargetView& target, Box rect, ScaleQuality quality) {
+bool FrameScaler::draw(const PixelView& source, const TargetView& target, Box rect, ScaleQuality quality,
+                       const ChangedRows& changed) {
+  drawn_.clear();
   if (!source.pixels || source.width <= 0 || source.height <= 0 || !writable(target)) return false;
   if (source.bitsPerPixel != 16 && source.bitsPerPixel != 32) return false;
   Box visible{std::max(rect.x, 0), std::max(rect.y, 0), 0, 0};
@@ -183,20 +185,31 @@ bool FrameScaler::draw(const PixelView& source, const TargetView& target, Box re
   plan(source.width, source.height, rect, quality);
   upperRow_ = lowerRow_ = -1;  // a new frame
   if (quality == ScaleQuality::Nearest) {
-    nearest(source, target, rect, visible);
+    nearest(source, target, rect, visible, changed);
   } else {
-    linear(source, target, rect, visible);
+    linear(source, target, rect, visible, changed);
   }
   return true;
 }
 
-void FrameScaler::nearest(const PixelView& source, const TargetView& target, Box rect, Box visible) {
+void FrameScaler::drew(const Box& visible, int y) {
+  if (!drawn_.empty() && drawn_.back().y + drawn_.back().h == y) {
+    ++drawn_.back().h;
+    return;
+  }
+  drawn_.push_back(Box{visible.x, y, visible.w, 1});
+}
+
+void FrameScaler::nearest(const PixelView& source, const TargetView& target, Box rect, Box visible,
+                          const ChangedRows& changed) {
   const int bytes = target.bitsPerPixel / 8;
   const bool sameWidth = rect.w == source.width;
   int converted = -1;
   for (int y = visible.y; y < visible.y + visible.h; ++y) {
     uint8_t* out = target.pixels + static_cast<ptrdiff_t>(y) * target.pitch + visible.x * bytes;
     int sy = rows_[static_cast<size_t>(y - rect.y)].first;
+    if (!changed.changed(sy)) continue;
+    drew(visible, y);
     if (sy == converted) {
       std::memcpy(out, out - target.pitch, static_cast<size_t>(visible.w) * bytes);
       continue;
@@ -261,7 +274,8 @@ void blendRow(const uint32_t* upper, const uint32_t* lower, uint32_t weight, uin
     store<Bits>(out, i, targetPixel<Bits>(mix(upper[i], lower[i], weight), rs, gs, bs));
 }
 
-void FrameScaler::linear(const PixelView& source, const TargetView& target, Box rect, Box visible) {
+void FrameScaler::linear(const PixelView& source, const TargetView& target, Box rect, Box visible,
+                         const ChangedRows& changed) {
   // Source rows in 0x00RRGGBB, converted as the nearest path converts.
   const TargetView rgb{nullptr, 0, 0, 0, 32, 16, 8, 0};
   auto across = [&](int sy, std::vector<uint32_t>& out) {
@@ -277,6 +291,8 @@ void FrameScaler::linear(const PixelView& source, const TargetView& target, Box 
   const int skipped = visible.x - rect.x;
   for (int y = visible.y; y < visible.y + visible.h; ++y) {
     const Tap& t = rows_[static_cast<size_t>(y - rect.y)];
+    if (!changed.changed(t.first) && !changed.changed(t.second)) continue;
+    drew(visible, y);
     if (upperRow_ != t.first) {
       if (lowerRow_ == t.first) {
         std::swap(upper_, lower_);

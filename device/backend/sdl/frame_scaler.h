@@ -9,6 +9,7 @@
 #include <device/options.h>
 
 #include "backend/backend.h"
+#include "backend/changed_rows.h"
 #include "backend/sdl/letterbox.h"
 
 namespace device::sdl {
@@ -28,10 +29,14 @@ struct TargetView {
 
 class FrameScaler {
  public:
-  // Draws all of `source` into `rect` of `target`, the part of `rect` outside
-  // the target left out. False, nothing drawn, for a format it does not write
-  // or an empty source.
-  bool draw(const PixelView& source, const TargetView& target, Box rect, ScaleQuality quality);
+  // Draws `source` into `rect` of `target`, the part of `rect` outside the
+  // target left out: the target rows that sample a changed source row (all
+  // of them with a default `changed`). False, nothing drawn, for a format it
+  // does not write or an empty source.
+  bool draw(const PixelView& source, const TargetView& target, Box rect, ScaleQuality quality,
+            const ChangedRows& changed = ChangedRows());
+  // The target rows the last draw wrote, in runs from top to bottom.
+  const std::vector<Box>& drawn() const { return drawn_; }
 
  private:
   struct Tap {
@@ -40,8 +45,11 @@ class FrameScaler {
     uint32_t weight = 0;  // of `second`, out of 256
   };
   void plan(int sourceW, int sourceH, Box rect, ScaleQuality quality);
-  void nearest(const PixelView& source, const TargetView& target, Box rect, Box visible);
-  void linear(const PixelView& source, const TargetView& target, Box rect, Box visible);
+  void nearest(const PixelView& source, const TargetView& target, Box rect, Box visible,
+               const ChangedRows& changed);
+  void linear(const PixelView& source, const TargetView& target, Box rect, Box visible,
+              const ChangedRows& changed);
+  void drew(const Box& visible, int y);
 
   // What the taps were computed for.
   int sourceW_ = 0, sourceH_ = 0, rectW_ = 0, rectH_ = 0;
@@ -51,6 +59,7 @@ class FrameScaler {
   std::vector<uint32_t> row_;            // one source row in the target's format
   std::vector<uint32_t> upper_, lower_;  // two source rows scaled across, 0x00RRGGBB
   int upperRow_ = -1, lowerRow_ = -1;
+  std::vector<Box> drawn_;
 };
 
 }  // namespace device::sdl

@@ -11,6 +11,7 @@
 #include <device/options.h>
 
 #include "backend/backend.h"
+#include "backend/changed_rows.h"
 
 namespace device::sdl {
 
@@ -18,8 +19,9 @@ class Presenter {
  public:
   virtual ~Presenter() = default;
   virtual const char* name() const = 0;
-  // Shows `screen` letterboxed below the LED strip.
-  virtual void show(const PixelView& screen, bool ledOn) = 0;
+  // Shows `screen` letterboxed below the LED strip; the window already
+  // shows the rows of `screen` that are not in `changed`.
+  virtual void show(const PixelView& screen, const ChangedRows& changed, bool ledOn) = 0;
   // True when show() returns at the display's refresh: no pacing needed.
   virtual bool waitsForRefresh() const = 0;
 };

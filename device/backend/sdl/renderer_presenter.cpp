@@ -25,7 +25,7 @@ class RendererPresenter final : public Presenter {
   }
   const char* name() const override { return "renderer"; }
   bool waitsForRefresh() const override { return options_.vsync; }
-  void show(const PixelView& screen, bool ledOn) override;
+  void show(const PixelView& screen, const ChangedRows& changed, bool ledOn) override;
 
  private:
   SDL_Window* window_;
@@ -35,7 +35,8 @@ class RendererPresenter final : public Presenter {
   int textureBits_ = 0;
 };
 
-void RendererPresenter::show(const PixelView& screen, bool ledOn) {
+// A presented back buffer holds nothing defined: every frame is drawn whole.
+void RendererPresenter::show(const PixelView& screen, const ChangedRows&, bool ledOn) {
   // The device's own message box comes in 8-bit channels over a 16-bit screen.
   if (texture_ && textureBits_ != screen.bitsPerPixel) {
     SDL_DestroyTexture(texture_);

@@ -43,7 +43,7 @@ class SdlBackend final : public Backend {
   void pollEvents() override;
   void waitEvents(int64_t ms) override;
   void wake() override;
-  void present(const PixelView& screen) override;
+  void present(const PixelView& screen, const ChangedRows& changed) override;
   bool messageBox(std::string_view caption, std::string_view text) override;
   void setTitle(std::string_view title) override;
   void setIcon(const std::string& pngPath) override;
@@ -61,7 +61,10 @@ class SdlBackend final : public Backend {
   // False, and nothing sent, for a press outside the device screen.
   bool pointer(InputEvent::Kind kind, double windowX, double windowY);
   sdl::DevicePoint devicePoint(double windowX, double windowY);
+  // Shows what changed since the window last showed the screen; redraw()
+  // shows all of it (the window was uncovered, resized or shown).
   void draw();
+  void redraw();
   // F11 and Alt+Enter, unless the config file gave the key a meaning.
   bool toggleFullscreen(const SDL_KeyboardEvent& key);
   void gamepad(const SDL_Event& event);
@@ -78,6 +81,8 @@ class SdlBackend final : public Backend {
   PixelView screen_;
   // Black until the program presents its first frame.
   std::vector<uint8_t> black_;
+  // The rows of screen_ presented since the window last showed them.
+  ChangedRows unshown_;
   // While the device's own message box is up: the screen with the box, shown
   // in the screen's place.
   SDL_Surface* overlay_ = nullptr;
@@ -170,6 +175,7 @@ bool SdlBackend::open(const Options& options, std::string& error) {
   black_.assign(static_cast<size_t>(options.screenWidth) * options.screenHeight * bytes, 0);
   screen_ = PixelView{black_.data(), options.screenWidth, options.screenHeight, options.screenWidth * bytes,
                       options.depth};
+  unshown_.resize(options.screenHeight);
   SDL_DisplayMode mode{};
   if (SDL_GetWindowDisplayMode(window_, &mode) != 0) mode.refresh_rate = 0;
   pacer_ = sdl::FramePacer(sdl::refreshPeriod(mode.refresh_rate));
@@ -271,7 +277,8 @@ void SdlBackend::handle(const SDL_Event& e) {
       if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) pushInput(InputEvent{InputEvent::Kind::FocusLost});
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) pushInput(InputEvent{InputEvent::Kind::Close});
       if (e.window.event == SDL_WINDOWEVENT_ENTER) pushInput(InputEvent{InputEvent::Kind::PointerEnter});
-      if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) draw();
+      if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+        redraw();
       break;
     case SDL_QUIT:
       pushInput(InputEvent{InputEvent::Kind::Close});
@@ -340,7 +347,7 @@ bool SdlBackend::toggleFullscreen(const SDL_KeyboardEvent& key) {
   if (key.repeat || !window_) return true;
   const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
   SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-  draw();
+  redraw();
   return true;
 }
 
@@ -350,11 +357,27 @@ PixelView viewOf(SDL_Surface* s) {
 
 void SdlBackend::draw() {
   if (!presenter_ || !shown_) return;
-  presenter_->show(overlay_ ? viewOf(overlay_) : screen_, ledOn_);
+  if (overlay_) {
+    presenter_->show(viewOf(overlay_), ChangedRows(), ledOn_);
+    unshown_.markAll();  // the screen comes back whole when the box goes
+    return;
+  }
+  presenter_->show(screen_, unshown_, ledOn_);
+  unshown_.clear();
 }
 
-void SdlBackend::present(const PixelView& screen) {
+void SdlBackend::redraw() {
+  unshown_.markAll();
+  draw();
+}
+
+void SdlBackend::present(const PixelView& screen, const ChangedRows& changed) {
   if (!presenter_ || !screen.pixels) return;
+  if (screen.pixels != screen_.pixels || unshown_.size() != screen.height) {
+    unshown_.resize(screen.height);
+  } else {
+    unshown_.add(changed);
+  }
   screen_ = screen;
   draw();
   // A window surface has no vertical blank to wait for.
@@ -490,7 +513,7 @@ void SdlBackend::showWindow(bool shown) {
     return;
   }
   SDL_ShowWindow(window_);
-  draw();
+  redraw();
 }
 
 void SdlBackend::raiseWindow() {

@@ -16,6 +16,7 @@ namespace {
 struct ScreenState {
   std::vector<uint8_t> pixels;
   PixelView view;
+  ChangedRows changes;
   uint64_t presented = 0;
 };
 
@@ -31,6 +32,7 @@ void createScreen(int width, int height, int depth) {
   int bytes = depth == 32 ? 4 : 2;
   s.pixels.assign(static_cast<size_t>(width) * height * bytes, 0);
   s.view = PixelView{s.pixels.data(), width, height, width * bytes, depth};
+  s.changes.resize(height);
   s.presented = 0;
 }
 
@@ -38,10 +40,15 @@ PixelView screen() {
   return state().view;
 }
 
+ChangedRows& screenChanges() {
+  return state().changes;
+}
+
 void presentScreen() {
   ScreenState& s = state();
   if (!running()) return;
-  backend().present(s.view);
+  backend().present(s.view, s.changes);
+  s.changes.clear();
   ++s.presented;
   replay::step(replay::Step::Frame);
 }

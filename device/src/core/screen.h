@@ -5,11 +5,15 @@
 #include <cstdint>
 #include <string>
 
+#include "backend/changed_rows.h"
 #include "backend/pixel_view.h"
 
 namespace device {
 
 PixelView screen();
+// The rows written since the last present; whatever writes the screen's
+// pixels marks them here.
+ChangedRows& screenChanges();
 // The primary surface changed: show it, and on the virtual clock step time.
 void presentScreen();
 bool savePng(const PixelView& pixels, const std::string& file);

@@ -14,6 +14,7 @@
 #include "core/api_call.h"
 #include "core/screen.h"
 #include "ddraw/blit.h"
+#include "ddraw/changed_copy.h"
 #include "ddraw/pixel_format.h"
 #include "gdi/gdi_objects.h"
 
@@ -135,6 +136,14 @@ void Surface::restamp() {
   stamp_ = live().nextStamp++;
 }
 
+void Surface::wrote(int top, int bottom) const {
+  if (primary_) device::screenChanges().mark(top, bottom);
+}
+
+ChangedRows* Surface::rowsToMark() const {
+  return primary_ ? &device::screenChanges() : nullptr;
+}
+
 void Surface::changed() {
   restamp();
   if (primary_) device::presentScreen();
@@ -203,6 +212,7 @@ HRESULT Surface::restore() {
                 static_cast<size_t>(v.width) * gfx::bytesPerPixel(v.bitsPerPixel));
   lost_ = false;
   restamp();
+  wrote(0, v.height);
   return DD_OK;
 }
 
@@ -234,6 +244,7 @@ HRESULT Surface::blt(RECT* dest, IDirectDrawSurface* source, RECT* sourceRect, D
       return DD_OK;
     }
     gfx::fill(pixels(), clipped, value);
+    wrote(clipped.top, clipped.bottom);
     changed();
     return DD_OK;
   }
@@ -247,9 +258,15 @@ HRESULT Surface::blt(RECT* dest, IDirectDrawSurface* source, RECT* sourceRect, D
   const uint32_t* key = (flags & DDBLT_KEYSRC) ? from->key() : nullptr;
   if (!key && from != this && covers(plan.clipped)) fillPending_ = false;  // every pixel is overwritten
   PixelView sourcePixels = from->pixels();
-  // The screen and the surface itself change under a stretch of them.
-  const uint64_t stamp = from->primary_ || from == this ? 0 : from->stamp_;
-  gfx::copy(pixels(), sourcePixels, plan, key, stamp);
+  PixelView destPixels = pixels();
+  if (!key && gfx::plainCopy(destPixels, sourcePixels, plan)) {
+    gfx::copyChangedRows(destPixels, sourcePixels, plan, rowsToMark());
+  } else {
+    // The screen and the surface itself change under a stretch of them.
+    const uint64_t stamp = from->primary_ || from == this ? 0 : from->stamp_;
+    gfx::copy(destPixels, sourcePixels, plan, key, stamp);
+    wrote(plan.clipped.top, plan.clipped.bottom);
+  }
   changed();
   return DD_OK;
 }
@@ -283,6 +300,7 @@ HRESULT Surface::alphaBlt(RECT* dest, IDirectDrawSurface* source, RECT* sourceRe
   const DDARGB& f = effects->ddargbScaleFactors;
   PixelView sourcePixels = from->pixels();
   gfx::blend(pixels(), sourcePixels, plan, gfx::BlendFactors{f.red, f.green, f.blue, f.alpha});
+  wrote(plan.clipped.top, plan.clipped.bottom);
   changed();
   return DD_OK;
 }
@@ -327,6 +345,7 @@ HRESULT Surface::releaseDC(HDC dc) {
   if (!dc || dc != dc_) return DDERR_INVALIDPARAMS;
   gdi::destroySurfaceDC(dc_);
   dc_ = nullptr;
+  wrote(0, height_);
   changed();
   return DD_OK;
 }
@@ -365,6 +384,7 @@ HRESULT Surface::Unlock(RECT*) {
 HRESULT Surface::unlock() {
   if (!locked_) return DDERR_NOTLOCKED;
   locked_ = false;
+  wrote(0, height_);
   changed();
   return DD_OK;
 }

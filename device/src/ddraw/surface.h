@@ -9,6 +9,7 @@
 
 #include <device/ddraw.h>
 
+#include "backend/changed_rows.h"
 #include "backend/pixel_view.h"
 
 namespace device::ddraw {
@@ -72,6 +73,11 @@ class Surface final : public IDirectDrawSurface {
   void changed();
   // They were, or (while locked or lent to GDI) may be.
   void restamp();
+  // The primary's rows [top, bottom) were written: the window shows them
+  // anew at the next present.
+  void wrote(int top, int bottom) const;
+  // The screen's record of changed rows for the primary, null for any other.
+  ChangedRows* rowsToMark() const;
   // The colour key as a pixel of this format, or null when no pixel can match.
   const uint32_t* key() const;
 

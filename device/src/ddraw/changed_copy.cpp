@@ -1,0 +1,30 @@
+#include "ddraw/changed_copy.h"
+
+#include <cstring>
+
+#include "ddraw/pixel_format.h"
+
+namespace device::gfx {
+
+bool plainCopy(const PixelView& dest, const PixelView& source, const BlitPlan& plan) {
+  return dest.pixels != source.pixels && dest.bitsPerPixel == source.bitsPerPixel &&
+         int64_t{plan.source.right} - plan.source.left == plan.destWidth &&
+         int64_t{plan.source.bottom} - plan.source.top == plan.destHeight;
+}
+
+void copyChangedRows(const PixelView& dest, const PixelView& source, const BlitPlan& plan,
+                     ChangedRows* changed) {
+  const RECT& to = plan.clipped;
+  const auto bytes = static_cast<size_t>(to.right - to.left) * bytesPerPixel(dest.bitsPerPixel);
+  const auto left = static_cast<int>(plan.source.left + (to.left - plan.destLeft));
+  const auto top = static_cast<int>(plan.source.top + (to.top - plan.destTop));
+  for (int y = to.top; y < to.bottom; ++y) {
+    uint8_t* out = pixelAddress(dest, to.left, y);
+    const uint8_t* in = pixelAddress(source, left, top + (y - to.top));
+    if (std::memcmp(out, in, bytes) == 0) continue;
+    std::memcpy(out, in, bytes);
+    if (changed) changed->mark(y);
+  }
+}
+
+}  // namespace device::gfx

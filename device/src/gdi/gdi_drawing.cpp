@@ -53,6 +53,7 @@ BOOL stretchCopy(HDC dest, int x, int y, int w, int h, HDC source, int sx, int s
   } else {
     gfx::copy(to, from, plan, nullptr);
   }
+  wrote(*d, plan.clipped.top, plan.clipped.bottom);
   return TRUE;
 }
 
@@ -86,6 +87,7 @@ COLORREF setPixel(HDC dc, int x, int y, COLORREF color) {
   if (!gfx::contains(view, x, y)) return CLR_INVALID;
   uint32_t pixel = gfx::colorToPixel(color, view.bitsPerPixel);
   gfx::writePixel(view, x, y, pixel);
+  wrote(*d, y, int64_t{y} + 1);
   return gfx::pixelToColor(pixel, view.bitsPerPixel);
 }
 

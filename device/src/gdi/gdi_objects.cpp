@@ -2,6 +2,7 @@
 // selection into contexts, and the checks that keep stale handles harmless.
 #include "gdi/gdi_objects.h"
 
+#include <algorithm>
 #include <new>
 #include <unordered_map>
 #include <unordered_set>
@@ -152,6 +153,23 @@ void destroySurfaceDC(HDC dc) {
 PixelView target(DeviceDC& dc) {
   if (!dc.memory) return dc.surface;
   return dc.bitmap ? dc.bitmap->view() : PixelView{};
+}
+
+void wrote(DeviceDC& dc, int64_t top, int64_t bottom) {
+  if (dc.memory) return;
+  top = std::max<int64_t>(top, 0);
+  bottom = std::min<int64_t>(bottom, dc.surface.height);
+  if (top >= bottom) return;
+  const bool none = dc.writtenTop >= dc.writtenBottom;
+  dc.writtenTop = none ? static_cast<int>(top) : std::min(dc.writtenTop, static_cast<int>(top));
+  dc.writtenBottom = none ? static_cast<int>(bottom) : std::max(dc.writtenBottom, static_cast<int>(bottom));
+}
+
+bool writtenRows(HDC dc, int& top, int& bottom) {
+  DeviceDC* d = asDC(dc);
+  if (!d || d->memory) return false;
+  top = d->writtenTop, bottom = d->writtenBottom;
+  return true;
 }
 
 Font* defaultFont() {

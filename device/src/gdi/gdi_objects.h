@@ -65,6 +65,11 @@ void destroySurfaceDC(HDC dc);
 
 // What a context draws into (an empty view when nothing can be drawn).
 PixelView target(DeviceDC& dc);
+// Drawing into a context wrote rows [top, bottom) of its target.
+void wrote(DeviceDC& dc, int64_t top, int64_t bottom);
+// The rows a surface's context wrote, [top, bottom), empty when none;
+// false for a handle that is not a surface's context.
+bool writtenRows(HDC dc, int& top, int& bottom);
 
 // The default font of every context.
 Font* defaultFont();
@@ -87,4 +92,5 @@ struct DeviceDC {
   COLORREF textColor = 0;
   int bkMode = OPAQUE;
   UINT textAlign = TA_LEFT | TA_TOP;
+  int writtenTop = 0, writtenBottom = 0;  // surface contexts: the rows drawn into
 };

@@ -97,7 +97,10 @@ BOOL drawText(HDC dc, int x, int y, UINT options, const RECT* rect, const std::s
   if (horizontal == TA_CENTER) left -= c->advance / 2;
   if (horizontal == kRight) left -= c->advance;
   RECT area = drawableArea(view, options, rect);
-  if (area.left < area.right && area.top < area.bottom) drawCoverage(view, area, left, y, *c, *d);
+  if (area.left < area.right && area.top < area.bottom) {
+    drawCoverage(view, area, left, y, *c, *d);
+    wrote(*d, std::max<int64_t>(y, area.top), std::min<int64_t>(int64_t{y} + c->height, area.bottom));
+  }
   return TRUE;
 }
 

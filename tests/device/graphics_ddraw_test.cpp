@@ -409,13 +409,13 @@ TEST(Blt, APlainCopyWritesAndReportsOnlyTheRowsThatDiffer) {
   ASSERT_TRUE(device::gfx::plainCopy(to, from, plan));
   device::ChangedRows changed(5);
   changed.clear();
-  device::gfx::copyChangedRows(to, from, plan, &changed);
+  device::gfx::copyChangedRows(to, from, plan, changed);
   EXPECT_EQ(dest, (V{4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 99, 99, 99}));
   for (int y = 0; y < 5; ++y) EXPECT_EQ(changed.changed(y), y == 1 || y == 3) << y;
 
   // Copied again, nothing differs and nothing is reported.
   changed.clear();
-  device::gfx::copyChangedRows(to, from, plan, &changed);
+  device::gfx::copyChangedRows(to, from, plan, changed);
   EXPECT_FALSE(changed.any());
 
   // A stretch, a copy between formats and one within the same pixels are not.
@@ -427,6 +427,113 @@ TEST(Blt, APlainCopyWritesAndReportsOnlyTheRowsThatDiffer) {
   ASSERT_EQ(device::gfx::planBlit(to, nullptr, narrow, nullptr, plan), device::gfx::RectCheck::Ok);
   EXPECT_FALSE(device::gfx::plainCopy(to, narrow, plan));
   EXPECT_FALSE(device::gfx::plainCopy(to, to, plan));
+}
+
+// Raw XRGB8888 pixels read through a context, which writes nothing.
+V readThroughDC(IDirectDrawSurface* s, int w, int h) {
+  HDC dc = nullptr;
+  EXPECT_EQ(s->GetDC(&dc), DD_OK);
+  V out;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      COLORREF c = GetPixel(dc, x, y);
+      out.push_back((c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF));
+    }
+  s->ReleaseDC(dc);
+  return out;
+}
+
+TEST(Blt, FramesOfWholeCopiesBetweenTheSameSurfacesShowEveryWrite) {
+  // A background copied into a back buffer and that onto the screen, frame
+  // after frame, with every other way of writing either in between; each
+  // frame's screen must be what a full copy would give.
+  constexpr int kW = 4, kH = 6;
+  Display display(32, kW, kH);
+  V bgModel(kW * kH);
+  for (int i = 0; i < kW * kH; ++i) bgModel[i] = 0x010101u * (i + 1);
+  IDirectDrawSurface* bg = display.offscreen(kW, kH, bgModel);
+  IDirectDrawSurface* other = display.offscreen(kW, kH);
+  IDirectDrawSurface* back = display.offscreen(kW, kH);
+  IDirectDrawSurface* primary = display.primary();
+  IDirectDrawSurface* spot = display.offscreen(1, 1, {0x00ABCDEF});
+  V backModel(kW * kH, 0), primaryModel(kW * kH, 0);
+  std::mt19937 random(7);
+  auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  auto setThroughDC = [&](IDirectDrawSurface* s, V& model, uint32_t value) {
+    const int x = pick(kW), y = pick(kH);
+    HDC dc = nullptr;
+    ASSERT_EQ(s->GetDC(&dc), DD_OK);
+    SetPixel(dc, x, y, (value & 0xFF) << 16 | (value & 0xFF00) | (value >> 16 & 0xFF));
+    s->ReleaseDC(dc);
+    model[y * kW + x] = value;
+  };
+  for (int frame = 0; frame < 300; ++frame) {
+    SCOPED_TRACE(frame);
+    DDBLTFX erase = fillWith(0x111111);
+    ASSERT_EQ(back->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &erase), DD_OK);
+    ASSERT_EQ(back->Blt(nullptr, bg, nullptr, 0, nullptr), DD_OK);
+    backModel = bgModel;
+    const uint32_t value = 0x200000u + static_cast<uint32_t>(frame);
+    switch (pick(8)) {
+      case 0: {  // a small copy
+        const int x = pick(kW), y = pick(kH);
+        RECT to{x, y, x + 1, y + 1};
+        ASSERT_EQ(back->Blt(&to, spot, nullptr, 0, nullptr), DD_OK);
+        backModel[y * kW + x] = 0x00ABCDEF;
+        break;
+      }
+      case 1:
+        setThroughDC(back, backModel, value);
+        break;
+      case 2:  // the background itself changes
+        setThroughDC(bg, bgModel, value);
+        break;
+      case 3: {  // the background is copied elsewhere too
+        ASSERT_EQ(other->Blt(nullptr, bg, nullptr, 0, nullptr), DD_OK);
+        break;
+      }
+      case 4: {  // the screen is written on its own
+        const int y = pick(kH);
+        RECT row{0, y, kW, y + 1};
+        DDBLTFX fx = fillWith(value);
+        ASSERT_EQ(primary->Blt(&row, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK);
+        break;
+      }
+      case 5: {  // a lock
+        DDSURFACEDESC d = description();
+        ASSERT_EQ(back->Lock(nullptr, &d, 0, nullptr), DD_OK);
+        const int x = pick(kW), y = pick(kH);
+        std::memcpy(static_cast<uint8_t*>(d.lpSurface) + y * d.lPitch + x * 4, &value, 4);
+        back->Unlock(nullptr);
+        backModel[y * kW + x] = value;
+        break;
+      }
+      case 6: {  // text and a copy through the back buffer's context
+        HDC dc = nullptr, from = nullptr;
+        ASSERT_EQ(back->GetDC(&dc), DD_OK);
+        ASSERT_EQ(spot->GetDC(&from), DD_OK);
+        const int x = pick(kW), y = pick(kH);
+        if (frame % 2) {
+          ExtTextOutW(dc, x - 2, y - 3, 0, nullptr, L"8", 1, nullptr);
+        } else {
+          StretchBlt(dc, x, y, 1, 1, from, 0, 0, 1, 1, SRCCOPY);
+        }
+        spot->ReleaseDC(from);
+        back->ReleaseDC(dc);
+        backModel = readThroughDC(back, kW, kH);
+        break;
+      }
+      default:  // the background is copied back from the back buffer
+        ASSERT_EQ(bg->Blt(nullptr, back, nullptr, 0, nullptr), DD_OK);
+        bgModel = backModel;
+        break;
+    }
+    ASSERT_EQ(readThroughDC(back, kW, kH), backModel);
+    ASSERT_EQ(primary->Blt(nullptr, back, nullptr, 0, nullptr), DD_OK);
+    primaryModel = backModel;
+    ASSERT_EQ(readThroughDC(primary, kW, kH), primaryModel);
+    ASSERT_EQ(readThroughDC(bg, kW, kH), bgModel);
+  }
 }
 
 TEST(Blt, SameSurfaceOverlappingCopyReadsTheOriginal) {

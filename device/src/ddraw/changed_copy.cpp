@@ -13,17 +13,18 @@ bool plainCopy(const PixelView& dest, const PixelView& source, const BlitPlan& p
 }
 
 void copyChangedRows(const PixelView& dest, const PixelView& source, const BlitPlan& plan,
-                     ChangedRows* changed) {
+                     ChangedRows& changed, const ChangedRows* differing) {
   const RECT& to = plan.clipped;
   const auto bytes = static_cast<size_t>(to.right - to.left) * bytesPerPixel(dest.bitsPerPixel);
   const auto left = static_cast<int>(plan.source.left + (to.left - plan.destLeft));
   const auto top = static_cast<int>(plan.source.top + (to.top - plan.destTop));
   for (int y = to.top; y < to.bottom; ++y) {
+    if (differing && !differing->changed(y)) continue;
     uint8_t* out = pixelAddress(dest, to.left, y);
     const uint8_t* in = pixelAddress(source, left, top + (y - to.top));
     if (std::memcmp(out, in, bytes) == 0) continue;
     std::memcpy(out, in, bytes);
-    if (changed) changed->mark(y);
+    changed.mark(y);
   }
 }
 

@@ -12,9 +12,10 @@ namespace device::gfx {
 
 // Whether `plan` between `dest` and `source` (distinct pixels) is such a copy.
 bool plainCopy(const PixelView& dest, const PixelView& source, const BlitPlan& plan);
-// Carries out a plain copy; the destination rows it wrote are marked in
-// `changed` when one is given.
+// Carries out a plain copy and marks the destination rows it wrote in
+// `changed`. With `differing`, the destination rows outside it are known
+// to match already and are not read at all.
 void copyChangedRows(const PixelView& dest, const PixelView& source, const BlitPlan& plan,
-                     ChangedRows* changed);
+                     ChangedRows& changed, const ChangedRows* differing = nullptr);
 
 }  // namespace device::gfx

@@ -66,6 +66,7 @@ Surface::Surface(bool primary, int width, int height, DWORD caps)
       stamp_(live().nextStamp++) {
   bitsPerPixel_ = displayDepth();
   pitch_ = (width * gfx::bytesPerPixel(bitsPerPixel_) + 3) & ~3;
+  for (ChangedRows* rows : {&sinceGiven_, &sinceTaken_, &copied_, &differing_}) rows->resize(height);
   live().surfaces.insert(this);
   if (primary) live().primary = this;
 }
@@ -124,6 +125,7 @@ PixelView Surface::pixels() {
   if (fillPending_) {
     fillPending_ = false;
     gfx::fill(v, RECT{0, 0, v.width, v.height}, fillValue_);
+    wrote(0, v.height);
   }
   return v;
 }
@@ -136,12 +138,36 @@ void Surface::restamp() {
   stamp_ = live().nextStamp++;
 }
 
-void Surface::wrote(int top, int bottom) const {
+void Surface::wrote(int top, int bottom) {
+  sinceGiven_.mark(top, bottom);
+  sinceTaken_.mark(top, bottom);
   if (primary_) device::screenChanges().mark(top, bottom);
 }
 
-ChangedRows* Surface::rowsToMark() const {
-  return primary_ ? &device::screenChanges() : nullptr;
+void Surface::wrote(const ChangedRows& rows) {
+  if (!rows.any()) return;
+  sinceGiven_.add(rows);
+  sinceTaken_.add(rows);
+  if (primary_) device::screenChanges().add(rows);
+}
+
+void Surface::plainCopyFrom(Surface& from, const PixelView& to, const PixelView& source,
+                            const gfx::BlitPlan& plan) {
+  const bool whole = covers(plan.clipped) && from.covers(plan.source);
+  const ChangedRows* differing = nullptr;
+  if (whole && takenFrom_ == from.id_ && from.givenTo_ == id_) {
+    differing_ = from.sinceGiven_;
+    differing_.add(sinceTaken_);
+    differing = &differing_;
+  }
+  copied_.clear();
+  gfx::copyChangedRows(to, source, plan, copied_, differing);
+  wrote(copied_);
+  if (!whole) return;
+  sinceTaken_.clear();
+  takenFrom_ = from.id_;
+  from.sinceGiven_.clear();
+  from.givenTo_ = id_;
 }
 
 void Surface::changed() {
@@ -260,7 +286,7 @@ HRESULT Surface::blt(RECT* dest, IDirectDrawSurface* source, RECT* sourceRect, D
   PixelView sourcePixels = from->pixels();
   PixelView destPixels = pixels();
   if (!key && gfx::plainCopy(destPixels, sourcePixels, plan)) {
-    gfx::copyChangedRows(destPixels, sourcePixels, plan, rowsToMark());
+    plainCopyFrom(*from, destPixels, sourcePixels, plan);
   } else {
     // The screen and the surface itself change under a stretch of them.
     const uint64_t stamp = from->primary_ || from == this ? 0 : from->stamp_;
@@ -343,9 +369,11 @@ HRESULT Surface::ReleaseDC(HDC dc) {
 
 HRESULT Surface::releaseDC(HDC dc) {
   if (!dc || dc != dc_) return DDERR_INVALIDPARAMS;
+  int top = 0, bottom = height_;
+  gdi::writtenRows(dc_, top, bottom);
   gdi::destroySurfaceDC(dc_);
   dc_ = nullptr;
-  wrote(0, height_);
+  wrote(top, bottom);
   changed();
   return DD_OK;
 }

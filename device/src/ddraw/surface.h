@@ -11,6 +11,7 @@
 
 #include "backend/changed_rows.h"
 #include "backend/pixel_view.h"
+#include "ddraw/blit.h"
 
 namespace device::ddraw {
 
@@ -73,11 +74,12 @@ class Surface final : public IDirectDrawSurface {
   void changed();
   // They were, or (while locked or lent to GDI) may be.
   void restamp();
-  // The primary's rows [top, bottom) were written: the window shows them
-  // anew at the next present.
-  void wrote(int top, int bottom) const;
-  // The screen's record of changed rows for the primary, null for any other.
-  ChangedRows* rowsToMark() const;
+  // Rows [top, bottom), or `rows`, of the pixels were written (the
+  // primary's go to the window at the next present).
+  void wrote(int top, int bottom);
+  void wrote(const ChangedRows& rows);
+  // An opaque copy of the same size and format from another surface.
+  void plainCopyFrom(Surface& from, const PixelView& to, const PixelView& source, const gfx::BlitPlan& plan);
   // The colour key as a pixel of this format, or null when no pixel can match.
   const uint32_t* key() const;
 
@@ -100,6 +102,14 @@ class Surface final : public IDirectDrawSurface {
   // Names the current contents among those of every surface, for the
   // blitter's kept stretches; renewed by every change.
   uint64_t stamp_ = 0;
+  // After a whole copy from one surface to another (the background into
+  // the back buffer, the back buffer onto the screen) each side records the
+  // rows it writes: the next whole copy between the same two reads only
+  // those. Surfaces are named by their ids, which are never reused.
+  ChangedRows sinceGiven_;  // written since the last whole copy to givenTo_
+  ChangedRows sinceTaken_;  // written since the last whole copy from takenFrom_
+  int givenTo_ = 0, takenFrom_ = 0;
+  ChangedRows copied_, differing_;  // the working records of a copy
 };
 
 }  // namespace device::ddraw

@@ -35,6 +35,11 @@ void Mixer::render(int16_t* interleaved, int frames) {
   uint32_t word = volume();
   uint32_t left = word & 0xFFFF;
   uint32_t right = word >> 16;
+  if (std::none_of(streams_.begin(), streams_.end(), [](AudioStream* s) { return s && s->active(); })) {
+    // Nothing plays (paused, between songs): silence, without mixing it.
+    std::fill_n(interleaved, size_t(total) * 2, int16_t{0});
+    frames = 0;
+  }
   while (frames > 0) {
     int n = std::min(frames, kChunk);
     std::fill_n(accumulator_.data(), size_t(n) * 2, 0);

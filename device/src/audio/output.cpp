@@ -26,7 +26,9 @@ namespace {
 
 constexpr int kSinkChunk = 1024;        // frames per silent-sink buffer
 constexpr size_t kAheadFrames = 12288;  // what the decoder thread keeps ready
-constexpr auto kDecoderPeriod = std::chrono::milliseconds(5);
+// 2205 frames a period, well inside what is kept ready and what a stream
+// primes when it opens (4096): a wake-up costs more than the decoding it does.
+constexpr auto kDecoderPeriod = std::chrono::milliseconds(50);
 
 struct Output {
   Backend* backend = nullptr;  // with the home, tells one device session from the next

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <device/device.h>
@@ -60,6 +63,27 @@ TEST(MediaSound, PlaySoundPlaysAlongTheClockAndEnds) {
   ASSERT_TRUE(PlaySound(fixture("tone_1s.wav").c_str(), nullptr, kFlags));
   device::testing::advance(1100);  // the silent output consumed the whole sound
   EXPECT_EQ(levels(), std::make_pair(0, 0));
+}
+
+TEST(MediaSound, TheSoundThreadWaitsWhileNothingPlaysUntilASoundStarts) {
+  device::testing::Session session;
+  device::audio::Mixer& mixer = device::audio::Mixer::instance();
+  // Held (a closing device): no wait at all, though nothing plays.
+  mixer.holdWaits(true);
+  std::thread([&] { mixer.waitForSound(600000); }).join();
+
+  mixer.holdWaits(false);
+  std::atomic<bool> woke{false};
+  std::thread sound([&] {
+    mixer.waitForSound(600000);
+    woke = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(woke) << "nothing plays: the thread waits";
+  ASSERT_TRUE(PlaySound(fixture("tone_1s.wav").c_str(), nullptr, kFlags));
+  sound.join();
+  EXPECT_TRUE(woke);
+  mixer.holdWaits(true);
 }
 
 TEST(MediaSound, VolumeWordScalesEachChannel) {

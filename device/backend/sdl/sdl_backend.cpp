@@ -93,6 +93,7 @@ class SdlBackend final : public Backend {
   SDL_FingerID finger_ = 0;
   bool fingerDown_ = false;
   SDL_AudioDeviceID audio_ = 0;
+  AudioSource* audioSource_ = nullptr;
   struct Pad {
     SDL_GameController* controller = nullptr;
     sdl::StickTaps stick;
@@ -133,8 +134,15 @@ std::string noDisplayText(const char* reason) {
   return "cannot open the display " + named + ": " + reason + " (try --headless)";
 }
 
+// While the program plays nothing (paused, unfocused) the sound thread waits
+// in the source instead of waking every buffer; the longest wait is what
+// closing the device may take.
+constexpr int kLongestSilentWaitMs = 250;
+
 void audioCallback(void* user, Uint8* stream, int length) {
-  static_cast<AudioSource*>(user)->render(reinterpret_cast<int16_t*>(stream), length / 4);
+  auto* source = static_cast<AudioSource*>(user);
+  source->waitForSound(kLongestSilentWaitMs);
+  source->render(reinterpret_cast<int16_t*>(stream), length / 4);
 }
 
 bool SdlBackend::open(const Options& options, std::string& error) {
@@ -550,6 +558,8 @@ bool SdlBackend::openAudio(AudioSource* source) {
     tellSilent();
     return false;
   }
+  audioSource_ = source;
+  source->holdWaits(false);
   SDL_PauseAudioDevice(audio_, 0);
   return true;
 }
@@ -562,8 +572,10 @@ void SdlBackend::tellSilent() {
 
 void SdlBackend::closeAudio() {
   if (audio_ == 0) return;
+  audioSource_->holdWaits(true);  // the sound thread must not wait while it is ended
   SDL_CloseAudioDevice(audio_);
   audio_ = 0;
+  audioSource_ = nullptr;
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 

@@ -3,6 +3,8 @@
 // network address or a protocol of FFmpeg's own.
 #include "audio/audio_stream.h"
 
+#include "audio/mixer.h"
+
 #include <sys/stat.h>
 
 #include <system_error>
@@ -230,6 +232,11 @@ bool AudioStream::setUpResampler(const AVChannelLayout& layout, int sampleFormat
   av_channel_layout_uninit(&inputLayout_);
   av_channel_layout_copy(&inputLayout_, &layout);
   return true;
+}
+
+void AudioStream::setActive(bool active) {
+  active_.store(active, std::memory_order_release);
+  if (active) Mixer::instance().streamStarted();
 }
 
 size_t AudioStream::mixInto(int32_t* accumulator, size_t frames) {

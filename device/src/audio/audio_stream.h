@@ -70,7 +70,7 @@ class AudioStream {
 
   // Whether the mixer takes frames from this stream.
   bool active() const { return active_.load(std::memory_order_acquire); }
-  void setActive(bool active) { active_.store(active, std::memory_order_release); }
+  void setActive(bool active);
   // Every frame decoded and consumed.
   bool finished() const {
     return decoded_.load(std::memory_order_acquire) && ring_.available() == 0 &&

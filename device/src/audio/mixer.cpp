@@ -35,7 +35,7 @@ void Mixer::render(int16_t* interleaved, int frames) {
   uint32_t word = volume();
   uint32_t left = word & 0xFFFF;
   uint32_t right = word >> 16;
-  if (std::none_of(streams_.begin(), streams_.end(), [](AudioStream* s) { return s && s->active(); })) {
+  if (noneActive()) {
     // Nothing plays (paused, between songs): silence, without mixing it.
     std::fill_n(interleaved, size_t(total) * 2, int16_t{0});
     frames = 0;
@@ -59,6 +59,38 @@ void Mixer::render(int16_t* interleaved, int frames) {
   uint64_t before = rendered_.load(std::memory_order_relaxed);
   rendered_.store(before + uint64_t(total), std::memory_order_relaxed);
   if (watching_.load(std::memory_order_acquire)) noticeSound(start, total, before);
+}
+
+bool Mixer::noneActive() const {
+  return std::none_of(streams_.begin(), streams_.end(), [](AudioStream* s) { return s && s->active(); });
+}
+
+void Mixer::waitForSound(int maxMs) {
+  const uint64_t seen = starts_.load(std::memory_order_acquire);
+  {
+    std::lock_guard lock(renderLock_);
+    if (!noneActive()) return;
+  }
+  std::unique_lock lock(waitLock_);
+  soundWake_.wait_for(lock, std::chrono::milliseconds(maxMs), [&] {
+    return waitsHeld_.load(std::memory_order_acquire) || starts_.load(std::memory_order_acquire) != seen;
+  });
+}
+
+void Mixer::holdWaits(bool held) {
+  {
+    std::lock_guard lock(waitLock_);
+    waitsHeld_.store(held, std::memory_order_release);
+  }
+  soundWake_.notify_all();
+}
+
+void Mixer::streamStarted() {
+  {
+    std::lock_guard lock(waitLock_);
+    starts_.fetch_add(1, std::memory_order_acq_rel);
+  }
+  soundWake_.notify_all();
 }
 
 void Mixer::noticeSound(const int16_t* interleaved, int frames, uint64_t renderedBefore) {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 
@@ -20,6 +21,12 @@ class Mixer final : public AudioSource {
   // Any thread (the sound device's own included): takes frames from the
   // active streams. Never allocates; waits only for add/remove.
   void render(int16_t* interleaved, int frames) override;
+  // The sound device's thread: with no stream active, waits until one turns
+  // active (streamStarted), waits are held, or `maxMs` pass.
+  void waitForSound(int maxMs) override;
+  void holdWaits(bool held) override;
+  // Any thread: a stream turned active.
+  void streamStarted();
 
   // Program thread. A stream is mixed while it is added and active; remove()
   // returns once render no longer touches it. add() is false when full.
@@ -57,6 +64,12 @@ class Mixer final : public AudioSource {
   std::array<AudioStream*, kMaxStreams> streams_{};
   std::array<int32_t, kChunk * 2> accumulator_{};
   std::atomic<uint32_t> volume_{0xFFFFFFFFu};
+
+  bool noneActive() const;  // under renderLock_
+  std::mutex waitLock_;
+  std::condition_variable soundWake_;
+  std::atomic<uint64_t> starts_{0};
+  std::atomic<bool> waitsHeld_{true};
 
   void noticeSound(const int16_t* interleaved, int frames, uint64_t renderedBefore);
   std::atomic<uint64_t> rendered_{0};  // frames handed to the output

@@ -1,5 +1,6 @@
 // The window's conversion of the device screen (480 x 800 RGB565) into a
-// 32-bit window surface, beside SDL's own blitter doing the same.
+// 32-bit window surface, whole or only its changed rows, beside SDL's own
+// blitter doing the same.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -23,16 +24,32 @@ struct Frames {
   int zoom;
 };
 
+// `changed` rows of the screen changed since the last frame, in bands of
+// 40 spread down the screen as falling notes are (800: a whole new frame).
 void BM_FrameScaler(benchmark::State& state) {
   Frames f(static_cast<int>(state.range(0)));
   auto quality = state.range(1) ? device::ScaleQuality::Linear : device::ScaleQuality::Nearest;
+  const int changedRows = static_cast<int>(state.range(2));
+  device::ChangedRows changed(800);
+  if (changedRows < 800) {
+    changed.clear();
+    const int bands = changedRows / 40;
+    for (int b = 0; b < bands; ++b) changed.mark(b * 800 / bands, b * 800 / bands + 40);
+  }
   device::sdl::FrameScaler scaler;
   for (auto _ : state) {
-    scaler.draw(f.view(), f.targetView(), {0, 0, 480 * f.zoom, 800 * f.zoom}, quality);
+    scaler.draw(f.view(), f.targetView(), {0, 0, 480 * f.zoom, 800 * f.zoom}, quality, changed);
     benchmark::DoNotOptimize(f.target.data());
   }
 }
-BENCHMARK(BM_FrameScaler)->ArgNames({"zoom", "linear"})->Args({1, 0})->Args({2, 0})->Args({2, 1});
+BENCHMARK(BM_FrameScaler)
+    ->ArgNames({"zoom", "linear", "changed"})
+    ->Args({1, 0, 800})
+    ->Args({2, 0, 800})
+    ->Args({2, 1, 800})
+    ->Args({1, 0, 120})
+    ->Args({2, 1, 120})
+    ->Args({1, 0, 0});
 
 // SDL: a blit converts at zoom 1; a scaled blit between formats goes
 // through a converted copy.

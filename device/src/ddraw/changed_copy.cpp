@@ -5,6 +5,13 @@
 #include "ddraw/pixel_format.h"
 
 namespace device::gfx {
+namespace {
+
+// So many differing rows in a row are a new picture (a hit's flash, another
+// screen): the rest is copied without comparing, which would only add to it.
+constexpr int kNewPicture = 64;
+
+}  // namespace
 
 bool plainCopy(const PixelView& dest, const PixelView& source, const BlitPlan& plan) {
   return dest.pixels != source.pixels && dest.bitsPerPixel == source.bitsPerPixel &&
@@ -18,13 +25,18 @@ void copyChangedRows(const PixelView& dest, const PixelView& source, const BlitP
   const auto bytes = static_cast<size_t>(to.right - to.left) * bytesPerPixel(dest.bitsPerPixel);
   const auto left = static_cast<int>(plan.source.left + (to.left - plan.destLeft));
   const auto top = static_cast<int>(plan.source.top + (to.top - plan.destTop));
+  int differed = 0;  // rows in a row
   for (int y = to.top; y < to.bottom; ++y) {
     if (differing && !differing->changed(y)) continue;
     uint8_t* out = pixelAddress(dest, to.left, y);
     const uint8_t* in = pixelAddress(source, left, top + (y - to.top));
-    if (std::memcmp(out, in, bytes) == 0) continue;
+    if (differed < kNewPicture && std::memcmp(out, in, bytes) == 0) {
+      differed = 0;
+      continue;
+    }
     std::memcpy(out, in, bytes);
     changed.mark(y);
+    ++differed;
   }
 }
 

@@ -25,6 +25,8 @@ void copyChangedRows(const PixelView& dest, const PixelView& source, const BlitP
   const auto bytes = static_cast<size_t>(to.right - to.left) * bytesPerPixel(dest.bitsPerPixel);
   const auto left = static_cast<int>(plan.source.left + (to.left - plan.destLeft));
   const auto top = static_cast<int>(plan.source.top + (to.top - plan.destTop));
+  // Whole rows without padding: a run of them is one block.
+  const bool contiguous = dest.pitch == source.pitch && static_cast<size_t>(dest.pitch) == bytes;
   int differed = 0;  // rows in a row
   for (int y = to.top; y < to.bottom; ++y) {
     if (differing && !differing->changed(y)) continue;
@@ -34,9 +36,13 @@ void copyChangedRows(const PixelView& dest, const PixelView& source, const BlitP
       differed = 0;
       continue;
     }
-    std::memcpy(out, in, bytes);
-    changed.mark(y);
-    ++differed;
+    int end = y + 1;
+    if (differed >= kNewPicture && contiguous)
+      while (end < to.bottom && (!differing || differing->changed(end))) ++end;
+    std::memcpy(out, in, bytes * static_cast<size_t>(end - y));
+    changed.mark(y, end);
+    differed += end - y;
+    y = end - 1;
   }
 }
 

@@ -25,8 +25,9 @@ class Mixer final : public AudioSource {
   // active (streamStarted), waits are held, or `maxMs` pass.
   void waitForSound(int maxMs) override;
   void holdWaits(bool held) override;
-  // Any thread: a stream turned active.
+  // Any thread: a stream turned active; how many times one has.
   void streamStarted();
+  uint64_t starts() const { return starts_.load(std::memory_order_acquire); }
 
   // Program thread. A stream is mixed while it is added and active; remove()
   // returns once render no longer touches it. add() is false when full.

@@ -47,9 +47,12 @@ struct Output {
   std::condition_variable decoderWake;
   bool decoderStop = false;
   // With nothing to play the decoder sleeps until the program's thread sees
-  // a stream active again (at its next tick) and kicks it.
+  // a stream active again (at its next tick) and kicks it; a stream that
+  // starts while others play kicks it too, so that it is filled ahead at
+  // once rather than at the next period.
   std::atomic<bool> decoderIdle{false};
   bool decoderKicked = false;
+  uint64_t startsSeen = 0;
 
   ~Output() { stopDecoder(); }
 
@@ -73,7 +76,7 @@ struct Output {
         if (idle) {
           decoderWake.wait(lock, [this] { return decoderStop || decoderKicked; });
         } else {
-          decoderWake.wait_for(lock, kDecoderPeriod, [this] { return decoderStop; });
+          decoderWake.wait_for(lock, kDecoderPeriod, [this] { return decoderStop || decoderKicked; });
         }
         decoderKicked = false;
         if (decoderStop) break;
@@ -85,7 +88,10 @@ struct Output {
   }
 
   void kickDecoder() {
-    if (!decoderIdle || !Mixer::instance().anyActive()) return;
+    const uint64_t starts = Mixer::instance().starts();
+    const bool started = starts != startsSeen;
+    startsSeen = starts;
+    if (!(decoderIdle || started) || !Mixer::instance().anyActive()) return;
     {
       std::lock_guard lock(decoderLock);
       decoderKicked = true;

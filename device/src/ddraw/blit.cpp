@@ -145,21 +145,6 @@ const ColumnMap& columnMap(Scratch& s, const BlitPlan& plan, int bpp, int source
   return slot.map;
 }
 
-// memcpy, but never at its slowest: some CPUs copy a block of more than 2 KiB
-// some twenty times slower when the destination lies just past the source
-// modulo the 4 KiB page (loads then wait on stores they only seem to
-// overlap), so such a block goes in pieces of 2 KiB, which the library
-// copies another way.
-void copyBytes(uint8_t* to, const uint8_t* from, size_t n) {
-  constexpr size_t kPiece = 2048;
-  const auto distance = (reinterpret_cast<uintptr_t>(to) - reinterpret_cast<uintptr_t>(from)) % 4096;
-  if (n <= kPiece || distance == 0 || distance >= 64) {
-    std::memcpy(to, from, n);
-    return;
-  }
-  for (size_t at = 0; at < n; at += kPiece) std::memcpy(to + at, from + at, std::min(kPiece, n - at));
-}
-
 // Source and destination are the same pixels: blit from a copy of the source
 // rectangle so that no row is read after it was written.
 PixelView detach(const PixelView& source, BlitPlan& plan, std::vector<uint8_t>& storage) {
@@ -356,6 +341,16 @@ bool copyKept(const PixelView& dest, const PixelView& source, const BlitPlan& pl
 }
 
 }  // namespace
+
+void copyBytes(uint8_t* to, const uint8_t* from, size_t n) {
+  constexpr size_t kPiece = 2048;
+  const auto distance = (reinterpret_cast<uintptr_t>(to) - reinterpret_cast<uintptr_t>(from)) % 4096;
+  if (n <= kPiece || distance == 0 || distance >= 64) {
+    std::memcpy(to, from, n);
+    return;
+  }
+  for (size_t at = 0; at < n; at += kPiece) std::memcpy(to + at, from + at, std::min(kPiece, n - at));
+}
 
 RectCheck planFill(const PixelView& dest, const RECT* rect, RECT& clipped) {
   RECT r = rect ? *rect : wholeView(dest);

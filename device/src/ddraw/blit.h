@@ -3,6 +3,7 @@
 // constant-alpha blends, on pixel views of the device's two formats.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include <device/types.h>
@@ -29,6 +30,13 @@ struct BlitPlan {
 RectCheck planFill(const PixelView& dest, const RECT* rect, RECT& clipped);
 RectCheck planBlit(const PixelView& dest, const RECT* destRect, const PixelView& source,
                    const RECT* sourceRect, BlitPlan& plan);
+
+// memcpy, but never at its slowest: some CPUs copy a block of more than 2 KiB
+// some twenty times slower when the destination lies just past the source
+// modulo the 4 KiB page (loads then wait on stores they only seem to
+// overlap), so such a block goes in pieces of 2 KiB, which the library
+// copies another way.
+void copyBytes(uint8_t* to, const uint8_t* from, size_t n);
 
 // `rect` comes from planFill; `value` is a raw pixel of the view's format.
 void fill(const PixelView& dest, const RECT& rect, uint32_t value);

@@ -39,7 +39,7 @@ void copyChangedRows(const PixelView& dest, const PixelView& source, const BlitP
     int end = y + 1;
     if (differed >= kNewPicture && contiguous)
       while (end < to.bottom && (!differing || differing->changed(end))) ++end;
-    std::memcpy(out, in, bytes * static_cast<size_t>(end - y));
+    copyBytes(out, in, bytes * static_cast<size_t>(end - y));
     changed.mark(y, end);
     differed += end - y;
     y = end - 1;

@@ -37,6 +37,10 @@ constexpr int kMaxInputChannels = 8;
 // How much of a file is read to find its streams, whatever it holds.
 constexpr const char* kProbeBytes = "1000000";
 constexpr const char* kProbeMicroseconds = "1000000";
+// PCM data is searched for another codec hidden in it packet by packet, each
+// search running every format's probe (12 ms of the open for a WAV at the
+// default 2500); a hidden codec shows in its first packet.
+constexpr const char* kProbePackets = "4";
 
 bool playableShape(int sampleRate, int channels) {
   return sampleRate >= kMinInputRate && sampleRate <= kMaxInputRate && channels >= 1 &&
@@ -63,6 +67,7 @@ AVFormatContext* openInput(const std::string& path) {
   av_dict_set(&settings, "protocol_whitelist", "file", 0);
   av_dict_set(&settings, "probesize", kProbeBytes, 0);
   av_dict_set(&settings, "analyzeduration", kProbeMicroseconds, 0);
+  av_dict_set(&settings, "max_probe_packets", kProbePackets, 0);
   int result = avformat_open_input(&format, ("file:" + path).c_str(), nullptr, &settings);
   av_dict_free(&settings);
   if (result < 0) return nullptr;

@@ -74,7 +74,10 @@ class Image final : public Counted<IImage> {
     gfx::BlitPlan plan;
     gfx::RectCheck check = gfx::planBlit(to, dest, from, source, plan);
     if (check == gfx::RectCheck::Invalid) return E_INVALIDARG;
-    if (check == gfx::RectCheck::Ok) gfx::copy(to, from, plan, nullptr);
+    if (check != gfx::RectCheck::Ok) return S_OK;
+    gfx::copy(to, from, plan, nullptr);
+    // A surface's context must know the rows, or its next whole copy skips them.
+    gdi::wrote(*d, plan.clipped.top, plan.clipped.bottom);
     return S_OK;
   }
 

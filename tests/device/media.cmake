@@ -3,6 +3,7 @@
 beatwick_add_test(NAME device_media_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/media_graph_test.cpp ${CMAKE_CURRENT_LIST_DIR}/media_sound_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/media_stream_test.cpp ${CMAKE_CURRENT_LIST_DIR}/media_offset_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/media_stream_prepare_test.cpp
   LIBS device_internals
   LABELS device)
 

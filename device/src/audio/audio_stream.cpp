@@ -256,13 +256,15 @@ size_t AudioStream::mixInto(int32_t* accumulator, size_t frames) {
   // at once after Run): the stream keeps time with the output all the same
   // and leaves out, once it is ready, the frames it could not give, so the
   // music stays where the clock says it is.
-  if (!prepared_.load(std::memory_order_acquire)) {
+  // Frames asked while some are still to be left out are missed as well.
+  const bool prepared = prepared_.load(std::memory_order_acquire);
+  if (prepared && missed_ > 0)
+    missed_ -= ring_.discard(size_t(std::min<uint64_t>(missed_, ring_.capacity())));
+  if (!prepared || missed_ > 0) {
     missed_ += frames;
     consumed_.fetch_add(frames, std::memory_order_acq_rel);
     return silent;
   }
-  if (missed_ > 0) missed_ -= ring_.discard(size_t(std::min<uint64_t>(missed_, ring_.capacity())));
-  if (missed_ > 0) return silent;
   size_t n = ring_.mixInto(accumulator, frames);
   consumed_.fetch_add(n, std::memory_order_acq_rel);
   return silent + n;

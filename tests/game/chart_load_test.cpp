@@ -96,8 +96,10 @@ TEST(Track, ChartPathFillsItsBufferOrOpensNothing) {
     const size_t folderLength = std::wstring(L"\\Program Files\\beatwick\\\\tracks\\").size();
     const std::string name(c.pathLength - 4 - folderLength, 'n');
     const std::string chart = name + ".txt";
-    // Cut to the buffer's 259 characters, a longer path would name this file.
-    std::ofstream(fixture.app() / "tracks" / (chart.substr(0, 259 - folderLength))) << "L 100\n";
+    // The file is there under its whole name and under the names a path cut
+    // to 259 or 260 characters would give: only a path that fits may open one.
+    for (size_t cut : {chart.size(), 259 - folderLength, 260 - folderLength})
+      std::ofstream(fixture.app() / "tracks" / chart.substr(0, cut)) << "L 100\n";
     gStage->releaseMenuImages();
     gStage->loadPlayImages();
     ASSERT_TRUE(fixture.game().loadTrack(std::wstring(name.begin(), name.end()).c_str()));
@@ -159,6 +161,7 @@ TEST(Track, LongLoadShowsItsProgressAfterASecondsWork) {
   ASSERT_EQ(texts.size(), 3u) << "after the quiet stretches, and at every interval";
   EXPECT_NE(texts[0].find("\"Loading the track: 66%\""), std::string::npos) << texts[0];
   EXPECT_NE(texts[2].find("\"Loading the track: 100%\""), std::string::npos) << texts[2];
+  for (const std::string& text : texts) EXPECT_NE(text.find(", 240, 400, "), std::string::npos) << "centred";
   EXPECT_EQ(device::testing::traceCalls("Blt(").size(), 6u) << "each a cleared screen, presented";
 }
 

@@ -98,19 +98,27 @@ int parseArgs(int argc, char** argv, Options& options) {
   return options.chart == nullptr ? 2 : 0;
 }
 
+// The layout's width in units; a screen is `scale` times as wide.
+constexpr int kLayoutWidth = 240;
+
+constexpr int middleOf(int left, int right) {
+  return (left + right) / 2;
+}
+
 // The x, in layout units, of the zone whose touch hits a note of this kind fully.
 int zoneUnitsX(NoteKind kind) {
+  using namespace playfield;
   switch (kind) {
     case NoteKind::Left:
-      return 35;
+      return middleOf(0, kLeftLaneEdge);
     case NoteKind::LeftChord:
-      return 85;
+      return middleOf(kLeftLaneEdge, kLeftChordEdge);
     case NoteKind::RightChord:
-      return 155;
+      return middleOf(kMiddleLaneEdge, kRightChordEdge);
     case NoteKind::Right:
-      return 205;
-    default:
-      return 120;  // middle lane: the middle note and the outer chord
+      return middleOf(kRightChordEdge, kLayoutWidth);
+    default:  // middle lane: the middle note and the outer chord
+      return middleOf(kLeftChordEdge, kMiddleLaneEdge);
   }
 }
 

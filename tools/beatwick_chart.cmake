@@ -10,4 +10,3 @@ target_link_libraries(beatwick-chart PRIVATE PkgConfig::FFMPEG PkgConfig::AUBIO 
 
 include(GNUInstallDirs)
 install(TARGETS beatwick-chart RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/man/beatwick-chart.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

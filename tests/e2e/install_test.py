@@ -4,6 +4,7 @@
 # build, passed through the desktop's validators, run from there, and packed
 # into a .deb.
 # Usage: install_test.py BUILD_DIR SOURCE_DIR VERSION {tree|desktop|run|package}
+import gzip
 import os
 import pathlib
 import pwd
@@ -22,6 +23,10 @@ ICON_SIZES = (48, 64, 128, 256, 512)
 # What a player's machine needs besides libc and the C++ runtime.
 PACKAGE_NEEDS = ("fonts-dejavu-core", "libsdl2-2.0-0", "libsdl2-image-2.0-0", "libsdl2-ttf-2.0-0", "libavcodec",
                  "libavformat", "libswresample", "libturbojpeg0", "libfontconfig1", "libaubio")
+
+# Compressed, as Debian's policy asks.
+MANUAL_PAGES = ("share/man/man6/beatwick.6.gz", "share/man/man1/beatwick-chart.1.gz",
+                "share/man/man1/beatwick-calibrate.1.gz")
 
 failures = []
 
@@ -65,6 +70,10 @@ def check_runpaths(folder, where):
             check(entry.startswith("$ORIGIN"), f"{where}: {path.name} has RUNPATH entry {entry!r}")
 
 
+def manual_text(path):
+    return gzip.decompress(path.read_bytes()).decode()
+
+
 def png_size(path):
     header = path.read_bytes()[:24]
     return struct.unpack(">II", header[16:24]) if header[12:16] == b"IHDR" else None
@@ -76,8 +85,7 @@ def tree(tmp):
                  "share/beatwick/tracks/track1.txt", "share/beatwick/tracks/track1.aac",
                  "share/beatwick/tracks/intro.aac", "share/beatwick/graphics/startmenu.jpg",
                  "share/beatwick/resources/101.png", f"share/applications/{APP_ID}.desktop",
-                 f"share/metainfo/{APP_ID}.metainfo.xml", "share/man/man6/beatwick.6",
-                 "share/man/man1/beatwick-chart.1", "share/man/man1/beatwick-calibrate.1"):
+                 f"share/metainfo/{APP_ID}.metainfo.xml", *MANUAL_PAGES):
         check((usr / name).is_file(), f"{name} is not installed")
     check(len(list((usr / "share/beatwick/graphics").glob("*"))) == 17, "share/beatwick/graphics lacks pictures")
     for size in ICON_SIZES:
@@ -121,12 +129,12 @@ def desktop(tmp):
         check(shot.is_file() and png_size(shot) == (int(width), int(height)), f"docs/screenshots/{name} is not {width} x {height}")
     icon = re.search(r"^Icon=(.*)$", entry.read_text(), re.M).group(1)
     check((usr / f"share/icons/hicolor/64x64/apps/{icon}.png").is_file(), f"the entry's icon {icon} is not installed")
-    for page in ("man6/beatwick.6", "man1/beatwick-chart.1", "man1/beatwick-calibrate.1"):
-        result = run("groff", "-man", "-ww", "-z", "-Tutf8", usr / "share/man" / page)
+    for page in MANUAL_PAGES:
+        result = run("groff", "-man", "-ww", "-z", "-Tutf8", input=manual_text(usr / page))
         check(result.returncode == 0 and not result.stderr, f"groff warns about {page}: {result.stderr}")
     # The manual lists every device option the program itself knows.
     usage = run(BUILD / "bin/beatwick", "--help", check=True).stdout
-    manual = (usr / "share/man/man6/beatwick.6").read_text()
+    manual = manual_text(usr / MANUAL_PAGES[0])
     for option in sorted(set(re.findall(r"(?<![\w-])--[a-z][a-z-]*", usage))):
         check(option.replace("-", "\\-") in manual, f"the manual page does not list {option}")
 
@@ -209,8 +217,13 @@ def package(tmp):
     run("dpkg-deb", "-x", deb, unpacked, check=True)
     usr = unpacked / "usr"
     for name in ("bin/beatwick", "lib/beatwick/libdevice.so", "share/beatwick/tracks/track1.txt",
-                 f"share/applications/{APP_ID}.desktop"):
+                 f"share/applications/{APP_ID}.desktop", *MANUAL_PAGES):
         check((usr / name).is_file(), f"the package lacks /usr/{name}")
+    # gzip -n: no file name or time stamp in the header (bytes 3 and 4-7).
+    for page in sorted(p for p in (usr / "share/man").rglob("*") if p.is_file()):
+        header = page.read_bytes()[:10]
+        check(page.suffix == ".gz" and header[:2] == b"\x1f\x8b" and not header[3] & 0x08
+              and header[4:8] == bytes(4), f"the package's {page.relative_to(usr)} is not gzip -n")
     check_runpaths(usr, "packaged")
 
 

@@ -1,14 +1,18 @@
 // Following a replay as the game saw it, to find which note each touch hit.
-// The note model and the judging rules mirror the game's: a note's place is
-// its start line plus the frames' elapsed time, and a touch asks the notes in
-// chart order, the first that answers deciding.
+// The notes move in the game's own note list, which updates only those near
+// or on the playfield one by one and gives every note the very position the
+// game's frames give it; a touch asks the notes in chart order, the first
+// that answers deciding.
 #include "judged_touches.h"
 
 #include <algorithm>
+#include <memory>
 #include <string_view>
 
 #include "game.h"
 #include "judging.h"
+#include "note_list.h"
+#include "notes.h"
 #include "playfield_model.h"
 #include "stage.h"
 
@@ -23,11 +27,12 @@ using judging::Zone;
 
 using playfield::kTouchLine;
 
-struct LiveNote {
+// Every kind moves alike; the kind only says which zones it answers.
+class TrackedNote : public Note {
+ public:
+  TrackedNote(NoteKind kind, int32_t tick, int32_t line) : Note(tick), kind(kind), line(line) {}
   NoteKind kind;
-  int32_t tick;
   int32_t line;
-  double y;
 };
 
 class Follower {
@@ -37,6 +42,17 @@ class Follower {
     StageGeometry geometry = stageGeometry(width_, height_);
     scale_ = geometry.scale;
     yOffset_ = geometry.yOffset;
+    // The notes and their list read the playfield's offset from the game's Stage.
+    stage_ = std::make_unique<Stage>(nullptr, nullptr);
+    stage_->yOffset = yOffset_;
+    stage_->scale = scale_;
+    gStage = stage_.get();
+  }
+  Follower(const Follower&) = delete;
+  Follower& operator=(const Follower&) = delete;
+  ~Follower() {
+    deleteNotes();
+    gStage = nullptr;
   }
 
   void item(const Item& item) {
@@ -61,14 +77,16 @@ class Follower {
  private:
   enum class State { Idle, Playing, Paused };
 
-  void startTrack() {
+  void deleteNotes() {
+    for (Note* note : notes_) delete note;
     notes_.clear();
+  }
+
+  void startTrack() {
+    deleteNotes();
     for (const ChartEvent& event : chart_) {
       NoteKind kind = noteKindFor(event.letter);
-      if (kind == NoteKind::None) continue;
-      double lead = static_cast<double>(int64_t{-kLeadTime} - event.tick);
-      notes_.push_back(
-          {kind, event.tick, event.letterAt.line, lead * kSpeed + double(yOffset_ + kStartLine)});
+      if (kind != NoteKind::None) notes_.push_back(new TrackedNote(kind, event.tick, event.letterAt.line));
     }
     state_ = State::Playing;
     lastFrame_ = now_;
@@ -81,11 +99,26 @@ class Follower {
   void frame() {
     if (state_ != State::Playing) return;
     uint32_t dt = now_ - lastFrame_;
-    for (LiveNote& note : notes_) note.y = note.y + static_cast<double>(dt) * kSpeed;
-    double bottom = yOffset_ + kBottom;
-    std::erase_if(notes_, [bottom](const LiveNote& n) { return n.y > bottom; });
+    dropPassed(notes_.advance(dt).passed);
     elapsed_ += dt;
     lastFrame_ = now_;
+  }
+
+  // Takes out every note past the bottom, all at or before index `last`:
+  // the front run at once, any further one (a chart out of time order) by itself.
+  void dropPassed(std::ptrdiff_t last) {
+    if (last < 0) return;
+    const double bottom = yOffset_ + kBottom;
+    std::ptrdiff_t front = 0;
+    while (front <= last && notes_[size_t(front)]->y > bottom) ++front;
+    for (std::ptrdiff_t i = last; i >= front; --i) {
+      Note* note = notes_[size_t(i)];
+      if (note->y <= bottom) continue;
+      notes_.erase(notes_.begin() + i);
+      delete note;
+    }
+    for (std::ptrdiff_t i = 0; i < front; ++i) delete notes_[size_t(i)];
+    notes_.dropFront(size_t(front));
   }
 
   void call(std::string_view text) {
@@ -131,7 +164,10 @@ class Follower {
     JudgedTouch touch;
     touch.replayLine = replayLine;
     touch.atMs = now_;
-    for (auto note = notes_.begin(); note != notes_.end(); ++note) {
+    // A note the list moves in bulk holds an older y, but both that and its
+    // true place lie above the hit zone.
+    for (auto at = notes_.begin(); at != notes_.end(); ++at) {
+      auto* note = static_cast<TrackedNote*>(*at);
       int result = judging::answer(note->kind, zone);
       if (result == 0 || note->y > yOffset_ + kHitZoneBottom) continue;
       if (note->y < yOffset_ + kHitZoneTop) {
@@ -143,7 +179,8 @@ class Follower {
       touch.noteTick = note->tick;
       double trackMs = double(elapsed_) + double(uint32_t(now_ - lastFrame_));
       touch.lateMs = trackMs - note->tick - judging::hitCentreMs();
-      notes_.erase(note);
+      notes_.erase(at);
+      delete note;
       break;
     }
     run.touches.push_back(touch);
@@ -154,7 +191,8 @@ class Follower {
   int scale_ = 1;
   int yOffset_ = 0;
   const std::vector<ChartEvent>& chart_;
-  std::vector<LiveNote> notes_;
+  std::unique_ptr<Stage> stage_;
+  NoteList notes_;
   State state_ = State::Idle;
   uint32_t now_ = 0;
   uint32_t lastFrame_ = 0;

@@ -1,6 +1,6 @@
 // The display through the device trace: set-up's calls and every failure
 // text, the erase value, the presenting copy and its bounded retries, and the
-// restore pass over the registered images.
+// restore pass over the registered images; nothing drawn without a display.
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -174,15 +174,16 @@ struct FlipCase {
   HRESULT result;
   int faults;
   size_t blits;
+  size_t restores;  // of the primary surface, one per restore pass
 };
 
 TEST(Display, FlipRetriesBusyAndLostCopiesAFewTimesOnly) {
   const FlipCase cases[] = {
-      {DDERR_WASSTILLDRAWING, 2, 3},  // tried again at once
-      {DDERR_SURFACELOST, 1, 2},      // restored, then tried again
-      {DDERR_SURFACELOST, 100, 4},    // a surface that stays lost: the frame is given up
-      {DDERR_INVALIDRECT, 1, 1},      // any other error drops the frame
-      {DD_OK, 0, 1},
+      {DDERR_WASSTILLDRAWING, 2, 3, 0},  // tried again at once, nothing restored
+      {DDERR_SURFACELOST, 1, 2, 1},      // restored, then tried again
+      {DDERR_SURFACELOST, 100, 4, 3},    // a surface that stays lost: the frame is given up
+      {DDERR_INVALIDRECT, 1, 1, 0},      // any other error drops the frame
+      {DD_OK, 0, 1, 0},
   };
   Display display;
   for (const FlipCase& c : cases) {
@@ -198,6 +199,10 @@ TEST(Display, FlipRetriesBusyAndLostCopiesAFewTimesOnly) {
       EXPECT_THAT(blit, HasSubstr("surface=primary, dest={0,0,240,320}, source="));
       EXPECT_THAT(blit, HasSubstr("src={0,0,240,320}, flags=0x0)"));
     }
+    size_t restores = 0;
+    for (const std::string& call : calls({"Restore"}))
+      restores += call.find("surface=primary") != std::string::npos;
+    EXPECT_EQ(restores, c.restores);
   }
 }
 
@@ -280,6 +285,28 @@ TEST(Display, DeInitForgetsImagesWithoutDeletingThem) {
   EXPECT_THAT(calls({"SHLoadImageFile"}), ElementsAre(HasSubstr("later.bmp")));
 }
 
+TEST(Display, WithoutTheDisplayNoCallDrawsNotEvenAnImageThatOutlivesIt) {
+  Display display;
+  DDImage kept(display.picture("kept.bmp", 6, 4, [](int, int) { return kRed; }));
+  DirectDrawDeInit();
+  startTrace();
+  device::testing::clearTrace();
+  EraseScreen();
+  FlipScreen();
+  HDC dc = nullptr;
+  EXPECT_NE(DDgetDC(&dc), 0);
+  EXPECT_EQ(dc, nullptr);
+  DDreleaseDC(dc);
+  DDprintText(10, 10, L"Hi", 0, nullptr);
+  kept.draw(0, 0, 6, 4);
+  kept.draw(0, 0, 3, 4, 0, 0, 3, 4);
+  kept.drawFrame(1, 0, 0, 3, 4);
+  kept.alphaDraw(0, 0, 6, 4, 128);
+  kept.alphaDraw(0, 0, 3, 4, 0, 0, 3, 4, 128);
+  kept.alphaDrawFrame(1, 0, 0, 3, 4, 128);
+  EXPECT_THAT(calls({"Blt", "AlphaBlt", "GetDC", "ReleaseDC", "ExtTextOutW"}), IsEmpty());
+}
+
 TEST(Display, DeInitReleasesPrimaryThenBackBufferThenDirectDraw) {
   DeviceSession session;
   ASSERT_EQ(DirectDrawInit(nullptr), 0);
@@ -326,7 +353,9 @@ TEST(Display, RestorePassFailuresOfItsKeysAndContexts) {
     EXPECT_EQ(messages(), c.messages);
     auto keys = calls({"SetColorKey"});
     ASSERT_THAT(keys, SizeIs(c.keys));
-    if (c.keys) EXPECT_THAT(keys.back(), HasSubstr(c.lastKey));
+    if (c.keys) {
+      EXPECT_THAT(keys.back(), HasSubstr(c.lastKey));
+    }
   }
 }
 

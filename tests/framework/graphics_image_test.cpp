@@ -125,6 +125,8 @@ TEST(DDImage, EveryDrawMakesOneBlitWithItsRectanglesAndFlags) {
        "dest={0,0,20,300}", "src={0,0,20,50}, flags=0x0)"},
       {"frame past the int range", 100, [](DDImage& i) { i.drawFrame(INT32_MAX, 0, 0, 20, 30); },
        "dest={0,0,20,30}", "src={2147483647,0,2147483647,50}, flags=0x8000)", "-> 0x88760096"},
+      {"extent below the int range", 100, [](DDImage& i) { i.draw(-10, 0, INT32_MIN, 50); },
+       "dest={-10,0,-2147483648,50}", "src={0,0,100,50}, flags=0x8000)", "-> 0x88760096"},
   };
   Display display;
   for (const DrawCase& c : cases) {

@@ -51,6 +51,17 @@ TEST(DDprintText, NothingIsDrawnWithoutTheBackBuffersContext) {
   EXPECT_THAT(calls({"ExtTextOutW", "ReleaseDC"}), IsEmpty());
 }
 
+TEST(DDprintText, NoTextWritesAnEmptyLine) {
+  Display display;
+  HDC dc = CreateCompatibleDC(nullptr);
+  startTrace();
+  DDprintText(120, 10, nullptr, 0, nullptr);
+  printText(dc, 10, 20, 240, 100, nullptr);
+  EXPECT_THAT(calls({"ExtTextOutW"}),
+              ElementsAre(HasSubstr(", 120, 10, 0x1, NULL, \"\", 0) -> "), HasSubstr(", 130, 20, 0x1, {")));
+  DeleteDC(dc);
+}
+
 class DDprintTextPixels : public testing::TestWithParam<int> {
  protected:
   Display display{GetParam()};

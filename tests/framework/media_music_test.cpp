@@ -123,7 +123,7 @@ TEST_F(MusicTest, ConstructorTearsDownBuildsThenRendersRunsAndPauses) {
   EXPECT_EQ(msUntilNotified(4000), -1) << "a cued graph stays paused";
 }
 
-TEST_F(MusicTest, PathsUpTo259CharactersFitAndLongerOnesAreCut) {
+TEST_F(MusicTest, PathsUpTo259CharactersFitLongerOnesAreCutAndNoneIsEmpty) {
   device::testing::startTrace();
   for (size_t length : {259u, 260u, 300u}) {
     const std::wstring path = L"/" + std::wstring(length - 1, L'm');
@@ -133,6 +133,11 @@ TEST_F(MusicTest, PathsUpTo259CharactersFitAndLongerOnesAreCut) {
     ASSERT_EQ(render.size(), 1u);
     EXPECT_EQ(render[0].find("RenderFile(\"/" + std::string(258, 'm') + "\", NULL)"), 0u) << length;
   }
+  device::testing::clearTrace();
+  DSSound none(nullptr, window, kNotifyMessage);
+  const auto render = traceCalls("RenderFile(");
+  ASSERT_EQ(render.size(), 1u);
+  EXPECT_EQ(render[0].find("RenderFile(\"\", NULL)"), 0u) << render[0];
 }
 
 TEST_F(MusicTest, EndOfFileReachesTheNotifyWindowOnceAndDrains) {

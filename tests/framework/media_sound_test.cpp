@@ -43,16 +43,19 @@ TEST_F(SoundTest, PlayStartsTheHeldPathAsyncWithoutDefault) {
   EXPECT_EQ(calls[0].substr(0, calls[0].rfind(" -> ")), "PlaySound(\"\\\\sounds\\\\hit.wav\", NULL, 0x3)");
 }
 
-TEST_F(SoundTest, PathsThatDoNotFitAreCutTo259Characters) {
+TEST_F(SoundTest, PathsThatDoNotFitAreCutTo259CharactersAndNoneIsEmpty) {
   const std::wstring longPath(300, L'a');
   Sound sound(longPath.c_str());
   Sound copy(L"x");
   copy = sound;  // the header's copy takes the whole array, terminator included
+  Sound none(nullptr);
   device::testing::startTrace();
   copy.play();
+  none.play();
   const auto calls = traceCalls("PlaySound(");
-  ASSERT_EQ(calls.size(), 1u);
+  ASSERT_EQ(calls.size(), 2u);
   EXPECT_NE(calls[0].find('"' + std::string(259, 'a') + '"'), std::string::npos) << calls[0];
+  EXPECT_EQ(calls[1].find("PlaySound(\"\", NULL, 0x3)"), 0u) << calls[1];
 }
 
 struct VolumeCase {

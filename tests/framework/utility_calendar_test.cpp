@@ -60,9 +60,10 @@ struct Step {
 
 TEST(Calendar, IncreaseDayByOneRollsMonthYearAndWeek) {
   const Step steps[] = {
-      {date(2009, 12, 31, 4), 1, 2010, 1, 1, 5}, {date(2008, 2, 28, 4), 1, 2008, 2, 29, 5},
-      {date(2008, 2, 29, 5), 1, 2008, 3, 1, 6},  {date(2009, 2, 28, 6), 1, 2009, 3, 1, 0},
-      {date(2009, 4, 30, 2), 1, 2009, 5, 1, 3},  {date(2009, 5, 30, 1), 1, 2009, 5, 31, 2},
+      {date(2009, 12, 31, 4), 1, 2010, 1, 1, 5},  {date(2008, 2, 28, 4), 1, 2008, 2, 29, 5},
+      {date(2008, 2, 29, 5), 1, 2008, 3, 1, 6},   {date(2009, 2, 28, 6), 1, 2009, 3, 1, 0},
+      {date(2009, 4, 30, 2), 1, 2009, 5, 1, 3},   {date(2009, 5, 30, 1), 1, 2009, 5, 31, 2},
+      {date(2009, 11, 30, 1), 1, 2009, 12, 1, 2},  // into December, still the same year
   };
   for (const Step& s : steps) {
     SYSTEMTIME t = s.from;
@@ -76,6 +77,7 @@ TEST(Calendar, IncreaseDayByNWrapsOnceWithTheStartingMonthsLength) {
   const Step steps[] = {
       {date(2009, 1, 30, 5), 3, 2009, 2, 2, 1},
       {date(2009, 12, 31, 4), 1, 2010, 1, 1, 5},
+      {date(2009, 11, 25, 3), 10, 2009, 12, 5, 6},
       {date(2009, 3, 5, 4), 0, 2009, 3, 5, 4},
       {date(2009, 3, 5, 4), 10, 2009, 3, 15, 0},
       {date(2009, 3, 5, 1), 10, 2009, 3, 15, 4},

@@ -56,6 +56,7 @@ TEST_F(DiagnosticsTest, LoggerEmptiesTheFileAndWritesTextsAsGiven) {
             std::vector<std::string>{"_wfopen(\"\\\\logs/\\\\log.txt\", \"w\") -> FILE"});
   EXPECT_EQ(readFile(file), "");
   logger->log(L"Initialization\n");
+  logger->log(nullptr);  // no text, nothing written
   logger->log(L"Exiting...");
   delete logger;
   EXPECT_EQ(readFile(file), "Initialization\nExiting...");

@@ -298,12 +298,7 @@ TEST(Display, WithoutTheDisplayNoCallDrawsNotEvenAnImageThatOutlivesIt) {
   EXPECT_EQ(dc, nullptr);
   DDreleaseDC(dc);
   DDprintText(10, 10, L"Hi", 0, nullptr);
-  kept.draw(0, 0, 6, 4);
-  kept.draw(0, 0, 3, 4, 0, 0, 3, 4);
-  kept.drawFrame(1, 0, 0, 3, 4);
-  kept.alphaDraw(0, 0, 6, 4, 128);
-  kept.alphaDraw(0, 0, 3, 4, 0, 0, 3, 4, 128);
-  kept.alphaDrawFrame(1, 0, 0, 3, 4, 128);
+  drawEveryWay(kept);
   EXPECT_THAT(calls({"Blt", "AlphaBlt", "GetDC", "ReleaseDC", "ExtTextOutW"}), IsEmpty());
 }
 

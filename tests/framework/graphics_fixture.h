@@ -103,6 +103,17 @@ struct Path {
   std::string narrow() const { return std::string(text.begin(), text.end()); }
 };
 
+// Each of the image's six draws once: keyed and blended, whole, by its edges
+// and as a frame of a strip.
+inline void drawEveryWay(DDImage& image) {
+  image.draw(0, 0, 10, 10);
+  image.draw(0, 0, 5, 5, 0, 0, 10, 10);
+  image.drawFrame(1, 0, 0, 5, 5);
+  image.alphaDraw(0, 0, 10, 10, 128);
+  image.alphaDraw(0, 0, 5, 5, 0, 0, 10, 10, 128);
+  image.alphaDrawFrame(1, 0, 0, 5, 5, 128);
+}
+
 // A headless device of `width` × `height` in `depth` bits for a test that
 // sets Kelvara's display up itself. At the end the display is torn down, so
 // the next case starts without one, and the device must hold no surface,

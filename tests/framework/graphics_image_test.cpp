@@ -51,12 +51,7 @@ TEST(DDImage, MissingFileIsReportedRegisteredAndHarmless) {
               ElementsAre(HasSubstr("missing.bmp"), HasSubstr("GetObject(NULL, "),
                           HasSubstr("dwWidth=0, dwHeight=0"), HasSubstr("DeleteObject(NULL)")));
   device::testing::clearTrace();
-  image.draw(0, 0, 10, 10);
-  image.draw(0, 0, 5, 5, 0, 0, 10, 10);
-  image.drawFrame(1, 0, 0, 5, 5);
-  image.alphaDraw(0, 0, 10, 10, 128);
-  image.alphaDraw(0, 0, 5, 5, 0, 0, 10, 10, 128);
-  image.alphaDrawFrame(1, 0, 0, 5, 5, 128);
+  drawEveryWay(image);
   EXPECT_THAT(calls({"Blt", "AlphaBlt"}), IsEmpty());
   EXPECT_EQ(image.restore(), -1);
   // Still listed: the restore pass of a new set-up meets it and fails.

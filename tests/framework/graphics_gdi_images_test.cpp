@@ -126,6 +126,20 @@ TEST(GdiImages, MissingFilesDrawNothing) {
   CoUninitialize();
 }
 
+TEST(GdiImages, SimpleImageWithoutAMemoryContextDrawsNothing) {
+  Display display;
+  SimpleImage simple(display.picture("p.bmp", 4, 4, [](int, int) { return kRed; }));
+  HDC dc = CreateCompatibleDC(nullptr);
+  startTrace();
+  device::testing::failNext("CreateCompatibleDC", 0, 3);
+  simple.Draw(dc, 0, 0, 4, 4);
+  simple.StretchDraw(dc, 0, 0, 4, 4);
+  simple.Blend(dc, 0, 0, 4, 4, 100);
+  device::testing::clearFaults();
+  EXPECT_THAT(calls({"SelectObject", "TransparentImage", "StretchBlt", "AlphaBlend", "DeleteDC"}), IsEmpty());
+  DeleteDC(dc);
+}
+
 TEST(GdiImages, ImageWithoutItsInfoHasNoSize) {
   Display display;
   ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));

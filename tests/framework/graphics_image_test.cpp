@@ -59,6 +59,16 @@ TEST(DDImage, MissingFileIsReportedRegisteredAndHarmless) {
   EXPECT_THAT(messages(), ElementsAre("RestoreSurfaces Failed!"));
 }
 
+TEST(DDImage, NoFileNameIsAFailedLoadOfTheEmptyName) {
+  Display display;
+  startTrace();
+  DDImage image(nullptr);
+  EXPECT_THAT(calls({"SHLoadImageFile"}), ElementsAre(HasSubstr("(\"\")")));
+  EXPECT_THAT(messages(), ElementsAre("Could not load image file: ", "CreateSurface for image failed!",
+                                      "Could not copy image file!"));
+  EXPECT_EQ(image.getWidth(), 0);
+}
+
 TEST(DDImage, LongPathsAreCutAndTheMessageStaysBounded) {
   Display display;
   std::wstring path = L"/no/such/" + std::wstring(400, L'x') + L".bmp";

@@ -169,10 +169,10 @@ TEST_F(MusicTest, GetEventWithNothingQueuedIsNegativeAtOnce) {
   device::testing::startTrace();
   const uint32_t before = device::testing::now();
   EXPECT_EQ(getEvent(), E_ABORT);
+  EXPECT_EQ(DirectShowGetEvent(nullptr, nullptr, nullptr), E_ABORT)
+      << "nowhere to put the values: none written";
   EXPECT_EQ(device::testing::now(), before);
-  const auto calls = traceCalls("GetEvent(");
-  ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0], "GetEvent(0) -> 0x80004004");
+  EXPECT_EQ(traceCalls("GetEvent("), std::vector<std::string>(2, "GetEvent(0) -> 0x80004004"));
 }
 
 TEST_F(MusicTest, DeletingTheSoundLeavesTheMusicPlaying) {

@@ -285,7 +285,7 @@ TEST(Display, DeInitForgetsImagesWithoutDeletingThem) {
   EXPECT_THAT(calls({"SHLoadImageFile"}), ElementsAre(HasSubstr("later.bmp")));
 }
 
-TEST(Display, WithoutTheDisplayNoCallDrawsNotEvenAnImageThatOutlivesIt) {
+TEST(Display, WithoutTheDisplayNoCallDrawsNorDoesAnImageMadeBeforeOrAfter) {
   Display display;
   DDImage kept(display.picture("kept.bmp", 6, 4, [](int, int) { return kRed; }));
   DirectDrawDeInit();
@@ -299,6 +299,9 @@ TEST(Display, WithoutTheDisplayNoCallDrawsNotEvenAnImageThatOutlivesIt) {
   DDreleaseDC(dc);
   DDprintText(10, 10, L"Hi", 0, nullptr);
   drawEveryWay(kept);
+  DDImage late(display.picture("late.bmp", 6, 4, [](int, int) { return kRed; }));
+  EXPECT_THAT(messages(), ElementsAre("CreateSurface for image failed!", "Could not copy image file!"));
+  drawEveryWay(late);
   EXPECT_THAT(calls({"Blt", "AlphaBlt", "GetDC", "ReleaseDC", "ExtTextOutW"}), IsEmpty());
 }
 

@@ -152,3 +152,37 @@ TEST(FrameRows, EveryWayOfDrawingBetweenWholeCopiesReachesTheScreen) {
     factory->Release();
   }
 }
+
+TEST(FrameRows, AWholeCopyFromAWiderOrTallerSurfaceAtAnotherOffsetMovesEveryRow) {
+  // A background wider or taller than the back buffer, copied whole (the
+  // destination rectangle reaching past the back buffer's edges) at another
+  // offset each frame, as a scrolling background is.
+  struct Case {
+    int extraWidth, extraHeight;
+    std::vector<POINT> offsets;
+  };
+  const Case cases[] = {
+      {2, 0, {{0, 0}, {-1, 0}, {-2, 0}, {-2, 0}, {0, 0}}},
+      {0, 3, {{0, 0}, {0, -1}, {0, -3}, {0, -3}, {0, 0}}},
+      {2, 3, {{0, 0}, {-2, -3}, {-1, 0}, {0, 0}}},
+  };
+  for (const Case& c : cases) {
+    const int w = kW + c.extraWidth, h = kH + c.extraHeight;
+    Display display(32, kW, kH);
+    V pixels(w * h);  // every pixel of its own
+    for (int i = 0; i < w * h; ++i) pixels[i] = 0x030201u * (i + 1);
+    IDirectDrawSurface* background = display.offscreen(w, h, pixels);
+    IDirectDrawSurface* back = display.offscreen(kW, kH);
+    for (const POINT& at : c.offsets) {
+      SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h) + " at " + std::to_string(at.x) + ", " +
+                   std::to_string(at.y));
+      RECT to{at.x, at.y, at.x + w, at.y + h};
+      ASSERT_EQ(back->Blt(&to, background, nullptr, 0, nullptr), DD_OK);
+      // What a full copy gives, on a surface the copy does not cover (so the
+      // background keeps the back buffer as the one it was last copied to whole).
+      IDirectDrawSurface* fresh = display.offscreen(w + 1, h + 1);
+      ASSERT_EQ(fresh->Blt(&to, background, nullptr, 0, nullptr), DD_OK);
+      EXPECT_EQ(readThroughDC(back), readThroughDC(fresh));
+    }
+  }
+}

@@ -153,7 +153,8 @@ void Surface::wrote(const ChangedRows& rows) {
 
 void Surface::plainCopyFrom(Surface& from, const PixelView& to, const PixelView& source,
                             const gfx::BlitPlan& plan) {
-  const bool whole = covers(plan.clipped) && from.covers(plan.source);
+  const bool whole =
+      covers(plan.clipped) && from.covers(plan.source) && plan.destLeft == 0 && plan.destTop == 0;
   const ChangedRows* differing = nullptr;
   if (whole && takenFrom_ == from.id_ && from.givenTo_ == id_) {
     differing_ = from.sinceGiven_;

@@ -185,5 +185,24 @@ TEST(ImagingFactory, SharedByLiveImagesAndMadeAgainAfterTheLast) {
   CoUninitialize();
 }
 
+TEST(ImagingFactory, AnImageWithoutItDrawsNothingAndTheNextAsksAgain) {
+  Display display;
+  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
+  Path path = display.picture("red.bmp", 6, 4, [](int, int) { return kRed; });
+  HDC dc = CreateCompatibleDC(nullptr);
+  startTrace();
+  device::testing::failNext("CoCreateInstance", E_FAIL);
+  {
+    Image none(path);
+    none.Draw(dc, 0, 0);
+    none.Draw(dc, 0, 0, 4, 4);
+  }
+  EXPECT_THAT(calls({"CreateImageFromFile", "Draw"}), IsEmpty());
+  { Image later(path); }
+  EXPECT_THAT(calls({"CoCreateInstance"}), SizeIs(2));
+  DeleteDC(dc);
+  CoUninitialize();
+}
+
 }  // namespace
 }  // namespace kelvara_test

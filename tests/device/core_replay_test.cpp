@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "core/replay_file.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ using device::replay::Recording;
 using device::replay::Step;
 
 std::string written(const std::function<void(device::replay::Writer&)>& body, Header header = {}) {
-  std::string path = testing::TempDir() + "replay_file_test.txt";
+  std::string path = (test_support::processFolder() / "replay_file_test.txt").string();
   device::replay::Writer writer;
   std::string error;
   EXPECT_TRUE(writer.open(path, header, error)) << error;

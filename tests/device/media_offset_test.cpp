@@ -18,6 +18,7 @@
 #include <device/testing.h>
 
 #include "audio/mixer.h"
+#include "support/temp_folder.h"
 #include "support/text_file.h"
 #include "support/wave_file.h"
 
@@ -33,7 +34,7 @@ std::string writeWav(const std::string& name, int silentMs, int toneMs) {
     auto value = int16_t(tone ? 8000 * std::sin(i * 2 * M_PI * 440 / kRate) + (i % 2 ? 1 : -1) * 100 : 0);
     samples.insert(samples.end(), {value, value});
   }
-  return test_support::writeFile(testing::TempDir(), name, test_support::waveFile(samples));
+  return test_support::writeFile(test_support::processFolder().path(), name, test_support::waveFile(samples));
 }
 
 struct Played {
@@ -49,7 +50,8 @@ device::Options optionsFor(Output output, int32_t offsetMs) {
   device::Options options = device::testing::Session::headlessOptions();
   options.audioOffsetMs = offsetMs;
   if (output == Output::Silent) return options;
-  std::string file = (std::filesystem::path(testing::TempDir()) / "offset-disk.raw").string();
+  std::string file =
+      (std::filesystem::path(test_support::processFolder().path()) / "offset-disk.raw").string();
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);

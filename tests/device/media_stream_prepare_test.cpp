@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "audio/audio_stream.h"
+#include "support/temp_folder.h"
 #include "support/text_file.h"
 #include "support/wave_file.h"
 
@@ -26,7 +27,7 @@ std::string lateTone() {
     const auto value = int16_t(tone ? 8000 * std::sin(i * 2 * M_PI * 440 / kRate) : 0);
     samples.insert(samples.end(), kChannels, value);
   }
-  return test_support::writeFile(testing::TempDir(), "late-tone.wav",
+  return test_support::writeFile(test_support::processFolder().path(), "late-tone.wav",
                                  test_support::waveFile(samples, kRate, kChannels));
 }
 

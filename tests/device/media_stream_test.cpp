@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "audio/audio_stream.h"
+#include "support/temp_folder.h"
 #include "support/text_file.h"
 #include "support/wave_file.h"
 
@@ -55,7 +56,7 @@ TEST(AudioStream, PulledBeforeItIsReadyItKeepsItsPlaceAgainstTheOutput) {
     const auto value = int16_t(tone ? 8000 * std::sin(i * 2 * M_PI * 440 / kRate) : 0);
     samples.insert(samples.end(), kChannels, value);
   }
-  const std::string file = test_support::writeFile(testing::TempDir(), "late-start.wav",
+  const std::string file = test_support::writeFile(test_support::processFolder().path(), "late-start.wav",
                                                    test_support::waveFile(samples, kRate, kChannels));
   std::vector<int> streams;
   ASSERT_EQ(AudioStream::probe(file, streams), S_OK);

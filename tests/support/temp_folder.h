@@ -33,4 +33,12 @@ class TempFolder {
   std::filesystem::path path_;
 };
 
+// This process's own folder for the files its cases write under fixed names:
+// ctest runs the cases of one program side by side, each in a process of
+// its own, and they must not write one file in the shared temporary folder.
+inline const TempFolder& processFolder() {
+  static const TempFolder folder("beatwick-process");
+  return folder;
+}
+
 }  // namespace test_support

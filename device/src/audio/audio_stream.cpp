@@ -266,7 +266,14 @@ size_t AudioStream::mixInto(int32_t* accumulator, size_t frames) {
     return silent;
   }
   size_t n = ring_.mixInto(accumulator, frames);
-  consumed_.fetch_add(n, std::memory_order_acq_rel);
+  // Run dry before the decoder's first fill, the output again asks what the
+  // stream cannot give yet: it is left out once the decoder runs, as above.
+  size_t kept = n;
+  if (n < frames && !filled_.load(std::memory_order_acquire) && !decoded_.load(std::memory_order_acquire)) {
+    missed_ += frames - n;
+    kept = frames;
+  }
+  consumed_.fetch_add(kept, std::memory_order_acq_rel);
   return silent + n;
 }
 
@@ -274,6 +281,7 @@ void AudioStream::fill(size_t frames) {
   std::lock_guard lock(producer_);
   if (preparing_.joinable()) preparing_.join();
   fillPrepared(frames);
+  filled_.store(true, std::memory_order_release);
 }
 
 void AudioStream::fillPrepared(size_t frames) {

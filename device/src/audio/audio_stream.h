@@ -129,6 +129,7 @@ class AudioStream {
   std::thread preparing_;
   std::atomic<bool> stopping_{false};
   std::atomic<bool> prepared_{false};
+  std::atomic<bool> filled_{false};  // the decoder has filled at least once
   // Consumer side only: frames the output asked before the stream was
   // prepared, still to be left out of what it gives.
   uint64_t missed_ = 0;

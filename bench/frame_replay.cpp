@@ -1,6 +1,6 @@
 // The game's own frames (tests/fixtures/frames.txt, written by
 // scripts/record-frames from track1 autoplayed) replayed four ways in one
-// run, per screen, depth and scene:
+// run, per screen, depth and scene (and two floors):
 //   ours       the recorded calls through the device's DirectDraw and GDI;
 //   sdl        the same frames through SDL2 the straightforward way (scaled
 //              blits, text rendered each frame);
@@ -9,7 +9,10 @@
 //   floor      memcpy moving as many bytes as the device must read and write
 //              for those frames, between two screen-sized buffers (a fill
 //              that an opaque copy of the whole screen overwrites before
-//              anything reads it is not counted: the device leaves it out).
+//              anything reads it is not counted: the device leaves it out);
+//   floor_in_place  the same bytes moved from and to where they lie: each
+//              picture read where the device keeps it (a scaled one from its
+//              copy at the drawn size), each row where it is drawn.
 // Names read frame/<who>/<config>/<scene> (config: the fixture's order,
 // 480x800 then 240x320, 16 then 32 bits; scene 0 the menu, 1 the playfield);
 // frame_time is per frame. screenshot/<config> saves the last playfield frame
@@ -295,34 +298,75 @@ bool coversScreen(const Op& op, const Config& c) {
          op.dest.right >= c.width && op.dest.bottom >= c.height;
 }
 
+// One block of bytes the device must move: `rows` rows of `bytes` bytes, each
+// a pitch further on, copied from one buffer to another or set. Buffers are
+// numbered as the floor holds them: the screen, the back buffer, then each
+// picture as the device keeps it (unscaled, or scaled once for one size).
+struct Move {
+  bool set = false;
+  int from = 0, to = 0;
+  size_t fromAt = 0, toAt = 0;
+  size_t fromPitch = 0, toPitch = 0;
+  size_t bytes = 0;
+  int rows = 0;
+};
+
+constexpr int kScreenBuffer = 0, kBackBuffer = 1;
+
+// What a scene makes the device move, frame by frame, and the buffers the
+// moves refer to (their sizes in bytes).
+struct Traffic {
+  double bytes = 0;
+  std::vector<size_t> buffers;
+  std::vector<std::vector<Move>> frames;
+};
+
 // Bytes read and written by the device for one scene, every frame counted:
 // a blit reads one source pixel for each destination pixel and writes it
 // (keyed: only those that are not the key); text writes the pixels it
 // changes and reads them first to blend; a refused blit moves nothing; the
-// copy to the screen reads and writes the whole screen.
-double sceneBytes(Ours& ours, const Config& c, const std::vector<std::vector<Op>>& frames) {
+// copy to the screen reads and writes the whole screen. The moves are the
+// same bytes from where they lie: a picture drawn at its own size is read
+// in place, a scaled one from its copy at the drawn size (as the device
+// keeps it), a keyed row as many bytes as it writes.
+Traffic sceneTraffic(Ours& ours, const Config& c, const std::vector<std::vector<Op>>& frames) {
   const int bytes = c.depth / 8;
-  double total = 0;
+  const size_t screenRow = static_cast<size_t>(c.width) * bytes;
+  Traffic t;
+  t.buffers = {screenRow * c.height, screenRow * c.height};
   std::map<int, std::vector<uint32_t>> pixels;
   std::map<int, std::pair<int, int>> sizes;
-  for (const Picture& p : c.pictures)
+  std::map<int, int> unscaled;
+  std::map<std::tuple<int, LONG, LONG, LONG, LONG, int, int>, int> scaled;
+  for (const Picture& p : c.pictures) {
     pixels[p.id] = ours.picturePixels(p.id, sizes[p.id].first, sizes[p.id].second);
+    unscaled[p.id] = static_cast<int>(t.buffers.size());
+    t.buffers.push_back(static_cast<size_t>(sizes[p.id].first) * sizes[p.id].second * bytes);
+  }
   for (const std::vector<Op>& ops : frames) {
+    std::vector<Move>& moves = t.frames.emplace_back();
     for (size_t i = 0; i < ops.size(); ++i) {
       const Op& op = ops[i];
       if (op.kind == Op::Fill) {
         if (i + 1 < ops.size() && coversScreen(ops[i + 1], c)) continue;
-        total += double(c.width) * c.height * bytes;
+        t.bytes += double(c.width) * c.height * bytes;
+        moves.push_back(Move{true, 0, kBackBuffer, 0, 0, 0, 0, screenRow * c.height, 1});
         continue;
       }
       if (op.kind == Op::Text) {
         std::vector<uint8_t> before = ours.backPixels();
         ours.run(op);
         std::vector<uint8_t> after = ours.backPixels();
-        int changed = 0;
+        size_t changed = 0, first = before.size();
         for (size_t at = 0; at + bytes <= before.size(); at += bytes)
-          changed += std::memcmp(&before[at], &after[at], bytes) != 0;
-        total += 2.0 * changed * bytes;
+          if (std::memcmp(&before[at], &after[at], bytes) != 0) {
+            ++changed;
+            first = std::min(first, at);
+          }
+        t.bytes += 2.0 * static_cast<double>(changed) * bytes;
+        // Read and written where the text lies, as one block.
+        if (changed > 0)
+          moves.push_back(Move{false, kBackBuffer, kBackBuffer, first, first, 0, 0, changed * bytes, 1});
         continue;
       }
       if (ours.run(op) != DD_OK) continue;
@@ -330,14 +374,15 @@ double sceneBytes(Ours& ours, const Config& c, const std::vector<std::vector<Op>
       RECT clipped{std::max<LONG>(op.dest.left, 0), std::max<LONG>(op.dest.top, 0),
                    std::min<LONG>(op.dest.right, c.width), std::min<LONG>(op.dest.bottom, c.height)};
       const int shown = area(clipped);
+      if (shown == 0) continue;
       int written = shown;
       const Picture* picture = nullptr;
       for (const Picture& p : c.pictures)
         if (p.id == op.source) picture = &p;
+      const int srcW = op.src.right - op.src.left, srcH = op.src.bottom - op.src.top;
       if ((op.flags & DDBLT_KEYSRC) && picture && picture->keyed && destW > 0 && destH > 0) {
         const std::vector<uint32_t>& from = pixels[op.source];
         const int pitch = sizes[op.source].first;
-        const int srcW = op.src.right - op.src.left, srcH = op.src.bottom - op.src.top;
         written = 0;
         for (LONG y = clipped.top; y < clipped.bottom; ++y) {
           // Sampled at pixel centres, as the device samples.
@@ -350,11 +395,36 @@ double sceneBytes(Ours& ours, const Config& c, const std::vector<std::vector<Op>
           }
         }
       }
-      total += double(shown + written) * bytes;
+      t.bytes += double(shown + written) * bytes;
+      if (written == 0) continue;
+      Move m;
+      m.to = kBackBuffer;
+      m.toPitch = screenRow;
+      m.toAt = static_cast<size_t>(clipped.top) * screenRow + static_cast<size_t>(clipped.left) * bytes;
+      m.rows = clipped.bottom - clipped.top;
+      // A keyed row writes only its pixels that are not the key: on average.
+      m.bytes = static_cast<size_t>(written) * bytes / static_cast<size_t>(m.rows);
+      const int dx = clipped.left - op.dest.left, dy = clipped.top - op.dest.top;
+      if (srcW == destW && srcH == destH) {
+        m.from = unscaled[op.source];
+        m.fromPitch = static_cast<size_t>(sizes[op.source].first) * bytes;
+        m.fromAt = static_cast<size_t>(op.src.top + dy) * m.fromPitch +
+                   static_cast<size_t>(op.src.left + dx) * bytes;
+      } else {
+        auto [entry, made] =
+            scaled.try_emplace({op.source, op.src.left, op.src.top, srcW, srcH, destW, destH},
+                               static_cast<int>(t.buffers.size()));
+        if (made) t.buffers.push_back(static_cast<size_t>(destW) * destH * bytes);
+        m.from = entry->second;
+        m.fromPitch = static_cast<size_t>(destW) * bytes;
+        m.fromAt = static_cast<size_t>(dy) * m.fromPitch + static_cast<size_t>(dx) * bytes;
+      }
+      moves.push_back(m);
     }
-    total += 2.0 * c.width * c.height * bytes;
+    t.bytes += 2.0 * c.width * c.height * bytes;
+    moves.push_back(Move{false, kBackBuffer, kScreenBuffer, 0, 0, 0, 0, screenRow * c.height, 1});
   }
-  return total;
+  return t;
 }
 
 // --- SDL2 ---------------------------------------------------------------------
@@ -534,8 +604,14 @@ void replaySdlTuned(benchmark::State& state) {
   replaySdl(state, true);
 }
 
+constexpr size_t kPage = 4096;
+
+uint8_t* onPage(uint8_t* p) {
+  return p + (kPage - reinterpret_cast<uintptr_t>(p) % kPage) % kPage;
+}
+
 // The floor: the bytes the device must read and write for the scene
-// (sceneBytes, shown as bytes_per_frame) moved by memcpy, half of them read
+// (sceneTraffic, shown as bytes_per_frame) moved by memcpy, half of them read
 // and half written, between two buffers of the screen's size: the copying
 // itself at its best, caches warm.
 class Floor {
@@ -563,29 +639,72 @@ class Floor {
   }
 
  private:
-  static constexpr size_t kPage = 4096;
-  static uint8_t* onPage(uint8_t* p) { return p + (kPage - reinterpret_cast<uintptr_t>(p) % kPage) % kPage; }
   size_t copies_, screen_;
   std::vector<uint8_t> storage_;
   uint8_t* from_ = nullptr;
   uint8_t* to_ = nullptr;
 };
 
-void replayFloor(benchmark::State& state) {
-  const Config& c = configOf(state);
-  const auto& frames = sceneOf(state);
-  double bytes = 0;
-  {
-    Ours ours(c);
-    bytes = sceneBytes(ours, c, frames);
+// The floor where the bytes lie: the same moves by memcpy and memset, each
+// from and to buffers laid out as the device's (the screen, the back buffer,
+// the pictures and their scaled copies), so a frame reads its pictures from
+// wherever among megabytes of them they are, as the device must.
+class FloorInPlace {
+ public:
+  explicit FloorInPlace(const Traffic& t) : traffic_(t) {
+    for (size_t size : t.buffers) {
+      auto& b = storage_.emplace_back(size + kPage, uint8_t{1});
+      buffers_.push_back(onPage(b.data()));
+    }
   }
-  Floor floor(c, bytes);
+  void run() {
+    for (const std::vector<Move>& moves : traffic_.frames)
+      for (const Move& m : moves) move(m);
+  }
+
+ private:
+  void move(const Move& m) {
+    uint8_t* to = buffers_[static_cast<size_t>(m.to)] + m.toAt;
+    if (m.set) {
+      std::memset(to, 3, m.bytes);
+      return;
+    }
+    const uint8_t* from = buffers_[static_cast<size_t>(m.from)] + m.fromAt;
+    for (int r = 0; r < m.rows; ++r, to += m.toPitch, from += m.fromPitch) std::memmove(to, from, m.bytes);
+  }
+
+  const Traffic& traffic_;
+  std::vector<std::vector<uint8_t>> storage_;
+  std::vector<uint8_t*> buffers_;
+};
+
+Traffic traffic(const Config& c, const std::vector<std::vector<Op>>& frames) {
+  Ours ours(c);
+  return sceneTraffic(ours, c, frames);
+}
+
+void replayFloor(benchmark::State& state) {
+  const auto& frames = sceneOf(state);
+  const Traffic t = traffic(configOf(state), frames);
+  Floor floor(configOf(state), t.bytes);
   for (auto _ : state) {
     floor.run();
     benchmark::ClobberMemory();
   }
   perFrame(state, frames.size());
-  state.counters["bytes_per_frame"] = bytes / static_cast<double>(frames.size());
+  state.counters["bytes_per_frame"] = t.bytes / static_cast<double>(frames.size());
+}
+
+void replayFloorInPlace(benchmark::State& state) {
+  const auto& frames = sceneOf(state);
+  const Traffic t = traffic(configOf(state), frames);
+  FloorInPlace floor(t);
+  for (auto _ : state) {
+    floor.run();
+    benchmark::ClobberMemory();
+  }
+  perFrame(state, frames.size());
+  state.counters["bytes_per_frame"] = t.bytes / static_cast<double>(frames.size());
 }
 
 void screenshot(benchmark::State& state) {
@@ -603,9 +722,9 @@ void screenshot(benchmark::State& state) {
 // on some CPUs.
 void blockCopy(benchmark::State& state) {
   constexpr int kWidth = 240, kHeight = 320, kPitch = kWidth * 4;
-  constexpr size_t kBytes = size_t{kPitch} * kHeight, kPage = 4096;
+  constexpr size_t kBytes = size_t{kPitch} * kHeight;
   std::vector<uint8_t> storage(2 * kBytes + 4 * kPage, 1);
-  uint8_t* from = storage.data() + (kPage - reinterpret_cast<uintptr_t>(storage.data()) % kPage) % kPage;
+  uint8_t* from = onPage(storage.data());
   uint8_t* to = from + kBytes + kPage + static_cast<size_t>(state.range(0));
   const device::PixelView source{from, kWidth, kHeight, kPitch, 32}, dest{to, kWidth, kHeight, kPitch, 32};
   device::gfx::BlitPlan plan;
@@ -628,6 +747,7 @@ BENCHMARK(replayOurs)->Name("frame/ours")->Apply(configs);
 BENCHMARK(replaySdlPlain)->Name("frame/sdl")->Apply(configs);
 BENCHMARK(replaySdlTuned)->Name("frame/sdl_tuned")->Apply(configs);
 BENCHMARK(replayFloor)->Name("frame/floor")->Apply(configs);
+BENCHMARK(replayFloorInPlace)->Name("frame/floor_in_place")->Apply(configs);
 
 BENCHMARK(blockCopy)->Name("block_copy")->ArgName("skew")->Arg(0)->Arg(16)->Unit(benchmark::kMicrosecond);
 BENCHMARK(screenshot)->Name("screenshot")->ArgName("config")->DenseRange(0, 3)->Unit(benchmark::kMillisecond);

@@ -21,6 +21,7 @@ beatwick_add_test(NAME core_tests
     ${CMAKE_CURRENT_LIST_DIR}/core_message_box_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/core_nonregular_files_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/core_run_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/core_png_test.cpp
   # The tests reach the device's internals (clock, screen, parsers) directly.
   LIBS device_internals
   LABELS device)

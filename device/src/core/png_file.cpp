@@ -4,10 +4,14 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace device {
@@ -29,7 +33,7 @@ void putChunk(std::vector<uint8_t>& out, const char type[4], const uint8_t* data
 }
 
 // One screen row as RGB, 5 and 6 bits widened by repeating their top bits
-// (as SDL converts them, so pictures compare the same as before).
+// (within one step of SDL's own conversion, which rounds).
 void rgbRow(const PixelView& p, int y, uint8_t* out) {
   const uint8_t* row = p.pixels + static_cast<size_t>(y) * p.pitch;
   if (p.bitsPerPixel == 32) {
@@ -52,27 +56,97 @@ void rgbRow(const PixelView& p, int y, uint8_t* out) {
   }
 }
 
-bool compress(const PixelView& p, std::vector<uint8_t>& out) {
+// The rows go in pieces of this many, each deflated on its own (its window
+// starts empty) and on its own thread where there are cores for it: the
+// pieces join into one stream, the same bytes however many threads ran. A
+// 480 x 800 screen is eight pieces, a few milliseconds in all.
+constexpr int kPieceRows = 100;
+constexpr unsigned kMostThreads = 4;
+
+// Runs deflate over what is given until all of it is taken and, with a flush,
+// all of it is out, growing `out` as it fills.
+bool deflateAll(z_stream& z, int flush, std::vector<uint8_t>& out) {
+  do {
+    const size_t used = out.size() - z.avail_out;
+    if (z.avail_out == 0) {
+      out.resize(out.size() * 2 + 4096);
+      z.next_out = out.data() + used;
+      z.avail_out = static_cast<uInt>(out.size() - used);
+    }
+    if (deflate(&z, flush) == Z_STREAM_ERROR) return false;
+  } while (z.avail_out == 0);
+  return z.avail_in == 0;
+}
+
+// One piece of rows as raw deflate, ending on a byte (a sync flush) or, for
+// the last piece, with the final block; `adler` is its rows' Adler-32.
+struct Piece {
+  std::vector<uint8_t> bytes;
+  uLong adler = 0;
+  size_t rawBytes = 0;
+  bool ok = false;
+};
+
+void compressPiece(const PixelView& p, int top, int bottom, Piece& piece) {
   z_stream z{};
-  // The fastest level that still finds matches: a screen of the game comes
-  // out at about a quarter of its raw size.
-  if (deflateInit2(&z, 1, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
+  if (deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return;
   const size_t rowBytes = 1 + static_cast<size_t>(p.width) * 3;
   std::vector<uint8_t> row(rowBytes, 0);
-  out.resize(deflateBound(&z, static_cast<uLong>(rowBytes * p.height)));
-  z.next_out = out.data();
-  z.avail_out = static_cast<uInt>(out.size());
+  piece.bytes.resize(rowBytes * static_cast<size_t>(bottom - top) / 2 + 4096);
+  z.next_out = piece.bytes.data();
+  z.avail_out = static_cast<uInt>(piece.bytes.size());
+  piece.adler = adler32(0, nullptr, 0);
   bool ok = true;
-  for (int y = 0; y < p.height && ok; ++y) {
+  for (int y = top; y < bottom && ok; ++y) {
     rgbRow(p, y, row.data() + 1);
+    piece.adler = adler32(piece.adler, row.data(), static_cast<uInt>(rowBytes));
     z.next_in = row.data();
     z.avail_in = static_cast<uInt>(rowBytes);
-    ok = deflate(&z, y + 1 == p.height ? Z_FINISH : Z_NO_FLUSH) != Z_STREAM_ERROR && z.avail_in == 0;
+    const int flush = y + 1 < bottom ? Z_NO_FLUSH : bottom == p.height ? Z_FINISH : Z_SYNC_FLUSH;
+    ok = deflateAll(z, flush, piece.bytes);
   }
-  ok = ok && z.avail_out > 0;
-  out.resize(out.size() - z.avail_out);
+  piece.bytes.resize(piece.bytes.size() - z.avail_out);
+  piece.rawBytes = rowBytes * static_cast<size_t>(bottom - top);
+  piece.ok = ok;
   deflateEnd(&z);
-  return ok;
+}
+
+void compressPieces(const PixelView& p, std::vector<Piece>& pieces) {
+  std::atomic<size_t> next{0};
+  const auto work = [&] {
+    for (size_t i = next++; i < pieces.size(); i = next++) {
+      const int top = static_cast<int>(i) * kPieceRows;
+      compressPiece(p, top, std::min(top + kPieceRows, p.height), pieces[i]);
+    }
+  };
+  const unsigned threads = std::min({std::max(std::thread::hardware_concurrency(), 1u), kMostThreads,
+                                     static_cast<unsigned>(pieces.size())});
+  std::vector<std::thread> helpers;
+  for (unsigned t = 1; t < threads; ++t) {
+    try {
+      helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // no thread to be had: fewer do all of it
+    }
+  }
+  work();
+  for (std::thread& t : helpers) t.join();
+}
+
+// The image as a zlib stream: its header, the pieces in order, and the
+// Adler-32 of every row.
+bool compress(const PixelView& p, std::vector<uint8_t>& out) {
+  std::vector<Piece> pieces(static_cast<size_t>((p.height + kPieceRows - 1) / kPieceRows));
+  compressPieces(p, pieces);
+  out = {0x78, 0x01};  // deflate with a 32 KB window, the fastest level
+  uLong adler = adler32(0, nullptr, 0);
+  for (const Piece& piece : pieces) {
+    if (!piece.ok) return false;
+    out.insert(out.end(), piece.bytes.begin(), piece.bytes.end());
+    adler = adler32_combine(adler, piece.adler, static_cast<z_off_t>(piece.rawBytes));
+  }
+  putBigEndian(out, static_cast<uint32_t>(adler));
+  return true;
 }
 
 }  // namespace

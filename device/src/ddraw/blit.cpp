@@ -340,6 +340,13 @@ bool copyKept(const PixelView& dest, const PixelView& source, const BlitPlan& pl
   return true;
 }
 
+// The library's memcpy, never expanded in place: of a size the compiler
+// knows to be small it makes a string move, which is as slow as the copy
+// the pieces below are there to avoid.
+[[gnu::noinline]] void libraryCopy(uint8_t* to, const uint8_t* from, size_t n) {
+  std::memcpy(to, from, n);
+}
+
 }  // namespace
 
 void copyBytes(uint8_t* to, const uint8_t* from, size_t n) {
@@ -349,7 +356,7 @@ void copyBytes(uint8_t* to, const uint8_t* from, size_t n) {
     std::memcpy(to, from, n);
     return;
   }
-  for (size_t at = 0; at < n; at += kPiece) std::memcpy(to + at, from + at, std::min(kPiece, n - at));
+  for (size_t at = 0; at < n; at += kPiece) libraryCopy(to + at, from + at, std::min(kPiece, n - at));
 }
 
 RectCheck planFill(const PixelView& dest, const RECT* rect, RECT& clipped) {

@@ -81,8 +81,6 @@ void buildColumns(const BlitPlan& plan, ColumnMap& map) {
     map.columns[i] = static_cast<int32_t>(plan.source.left + column.index());
 }
 
-constexpr int kPrefetchRows = 4;
-
 // What a column map depends on. A frame blits the same pictures at the
 // same sizes as the frame before, so the maps are kept, one per slot.
 struct MapKey {
@@ -172,11 +170,6 @@ bool copyAsOneBlock(const PixelView& dest, const PixelView& source, const BlitPl
   copyBytes(pixelAddress(dest, 0, plan.clipped.top), pixelAddress(source, 0, firstSourceRow),
             static_cast<size_t>(rows) * dest.pitch);
   return true;
-}
-
-void prefetchRow(const uint8_t* row, int bytes, bool forWriting) {
-  for (int at = 0; at < bytes; at += 64)
-    forWriting ? __builtin_prefetch(row + at, 1) : __builtin_prefetch(row + at, 0);
 }
 
 // Rows copied as they are, or composed over the key: `rows` rows from

@@ -32,6 +32,9 @@ void copyChangedRows(const PixelView& dest, const PixelView& source, const BlitP
     if (differing && !differing->changed(y)) continue;
     uint8_t* out = pixelAddress(dest, to.left, y);
     const uint8_t* in = pixelAddress(source, left, top + (y - to.top));
+    if (!contiguous && y + kPrefetchRows < to.bottom)
+      prefetchRow(in + kPrefetchRows * static_cast<std::ptrdiff_t>(source.pitch), static_cast<int>(bytes),
+                  false);
     if (differed < kNewPicture && std::memcmp(out, in, bytes) == 0) {
       differed = 0;
       continue;

@@ -21,28 +21,41 @@ class ChangedRows {
   int size() const { return static_cast<int>(flags_.size()); }
 
   void markAll() {
+    if (all()) return;
     std::fill(flags_.begin(), flags_.end(), uint8_t{1});
     marked_ = size();
   }
-  // Rows [top, bottom), clamped to the record.
+  // Rows [top, bottom), clamped to the record. Called for every write to a
+  // surface, often with every row already marked; otherwise the range is
+  // counted and filled without a branch per row.
   void mark(int top, int bottom) {
     top = std::max(top, 0), bottom = std::min(bottom, size());
-    for (int y = top; y < bottom; ++y) mark(y);
+    if (top >= bottom || all()) return;
+    uint8_t* first = flags_.data() + top;
+    uint8_t* last = flags_.data() + bottom;
+    marked_ += static_cast<int>(std::count(first, last, uint8_t{0}));
+    std::fill(first, last, uint8_t{1});
   }
-  void mark(int row) {
-    uint8_t& flag = flags_[static_cast<size_t>(row)];
-    marked_ += flag ? 0 : 1;
-    flag = 1;
-  }
+  void mark(int row) { mark(row, row + 1); }
   // Every row of `other` that changed changes here; a record of another
   // height (the screen of another session) changes every row.
   void add(const ChangedRows& other) {
     if (other.size() != size()) return markAll();
     if (other.all()) return markAll();
-    for (int y = 0; y < size() && other.any(); ++y)
-      if (other.changed(y)) mark(y);
+    if (!other.any() || all()) return;
+    // Locals, as a byte store could otherwise alias the vectors' own pointers.
+    uint8_t* to = flags_.data();
+    const uint8_t* from = other.flags_.data();
+    const size_t n = flags_.size();
+    int added = 0;
+    for (size_t y = 0; y < n; ++y) {
+      added += (to[y] ^ 1) & from[y];
+      to[y] |= from[y];
+    }
+    marked_ += added;
   }
   void clear() {
+    if (!any()) return;
     std::fill(flags_.begin(), flags_.end(), uint8_t{0});
     marked_ = 0;
   }

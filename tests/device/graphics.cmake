@@ -6,6 +6,7 @@ beatwick_add_test(NAME device_graphics_tests
           ${CMAKE_CURRENT_LIST_DIR}/graphics_images_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/graphics_frame_rows_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/graphics_kept_stretch_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/graphics_changed_rows_test.cpp
   # The row kernels are compared with their portable versions directly.
   LIBS device_internals
   LABELS device)

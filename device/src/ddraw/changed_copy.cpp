@@ -27,7 +27,8 @@ void copyChangedRows(const PixelView& dest, const PixelView& source, const BlitP
   const auto top = static_cast<int>(plan.source.top + (to.top - plan.destTop));
   // Whole rows without padding: a run of them is one block.
   const bool contiguous = dest.pitch == source.pitch && static_cast<size_t>(dest.pitch) == bytes;
-  int differed = 0;  // rows in a row
+  int differed = 0;                    // rows in a row
+  int writtenTop = 0, writtenEnd = 0;  // the rows written since the last mark
   for (int y = to.top; y < to.bottom; ++y) {
     if (differing && !differing->changed(y)) continue;
     uint8_t* out = pixelAddress(dest, to.left, y);
@@ -43,10 +44,16 @@ void copyChangedRows(const PixelView& dest, const PixelView& source, const BlitP
     if (differed >= kNewPicture && contiguous)
       while (end < to.bottom && (!differing || differing->changed(end))) ++end;
     copyBytes(out, in, bytes * static_cast<size_t>(end - y));
-    changed.mark(y, end);
+    // Adjacent rows are marked as one range.
+    if (y != writtenEnd) {
+      changed.mark(writtenTop, writtenEnd);
+      writtenTop = y;
+    }
+    writtenEnd = end;
     differed += end - y;
     y = end - 1;
   }
+  changed.mark(writtenTop, writtenEnd);
 }
 
 }  // namespace device::gfx

@@ -46,6 +46,9 @@ TraceState& state() {
 // one line around the moment tracing is switched.
 std::atomic<bool> gTracing{false};
 std::atomic<bool> gKeepingLines{false};  // in memory or to the file
+// Whether any fault waits, so that a call without one (every call of a run)
+// skips the lock. Set under the lock with the table it mirrors.
+std::atomic<bool> gFaulting{false};
 
 void refreshTracing(TraceState& s) {
   gKeepingLines = s.inMemory || s.file != nullptr;
@@ -83,15 +86,25 @@ void traceCall(std::string_view function, std::string_view arguments, std::strin
   }
 }
 
-std::optional<int64_t> fault(std::string_view function) {
+namespace {
+
+// Kept out of line so that the check before it costs a call no more.
+[[gnu::noinline]] std::optional<int64_t> takeFault(std::string_view function) {
   TraceState& s = state();
   std::lock_guard guard(s.lock);
-  if (s.faults.empty()) return std::nullopt;
   auto it = s.faults.find(function);
   if (it == s.faults.end()) return std::nullopt;
   int64_t result = it->second.result;
   if (--it->second.remaining <= 0) s.faults.erase(it);
+  gFaulting = !s.faults.empty();
   return result;
+}
+
+}  // namespace
+
+std::optional<int64_t> fault(std::string_view function) {
+  if (!gFaulting.load(std::memory_order_acquire)) return std::nullopt;
+  return takeFault(function);
 }
 
 std::string decimal(int64_t value) {
@@ -222,12 +235,14 @@ void failNext(std::string_view function, int64_t result, int count) {
   std::lock_guard guard(s.lock);
   if (count <= 0) return;
   s.faults[std::string(function)] = Fault{result, count};
+  gFaulting = true;
 }
 
 void clearFaults() {
   TraceState& s = state();
   std::lock_guard guard(s.lock);
   s.faults.clear();
+  gFaulting = false;
 }
 
 }  // namespace device::testing

@@ -6,6 +6,7 @@
 #include <device/com.h>
 #include <device/imaging.h>
 
+#include "ddraw/stretch_cache.h"
 #include "graphics_support.h"
 
 using namespace graphics_test;
@@ -115,4 +116,27 @@ TEST(KeptStretch, ASourceChangedAnyOtherWayIsStretchedAnew) {
     EXPECT_EQ(stretch(dest, source), fresh(display, source, key));
     source->Release();
   }
+}
+
+// A picture dropped for room is made again, never found through the slot
+// that remembered it; the pictures that stay are still found.
+TEST(KeptStretch, APictureDroppedForRoomIsMadeAgain) {
+  using Found = device::gfx::StretchCache::Found;
+  const auto key = [](uint64_t stamp) { return device::gfx::StretchKey{stamp, 0, 0, 8, 8, 5, 5, 16}; };
+  device::gfx::StretchCache cache(100, 100);  // room for two pictures of 50 bytes
+  device::PixelView view;
+  const auto keep = [&](uint64_t stamp) {
+    EXPECT_EQ(cache.find(key(stamp), view), Found::Never) << "first use";
+    EXPECT_EQ(cache.find(key(stamp), view), Found::Make);
+    EXPECT_EQ(cache.find(key(stamp), view), Found::Kept);
+  };
+  keep(1);
+  keep(2);
+  EXPECT_EQ(cache.find(key(1), view), Found::Kept);  // 2 is now the older
+  keep(3);
+  EXPECT_EQ(cache.bytes(), 100u);
+  EXPECT_EQ(cache.find(key(2), view), Found::Never);
+  EXPECT_EQ(cache.find(key(2), view), Found::Make);
+  EXPECT_EQ(cache.find(key(3), view), Found::Kept);
+  EXPECT_EQ(cache.find(key(1), view), Found::Never) << "dropped to make room for 2";
 }

@@ -24,11 +24,20 @@ size_t StretchKeyHash::operator()(const StretchKey& k) const {
 
 StretchCache::StretchCache(size_t budget, size_t largest) : budget_(budget), largest_(largest) {}
 
+const StretchCache::Recent* StretchCache::findKept(const StretchKey& key) {
+  Recent& slot = recent(key);
+  if (slot.entry && slot.key == key) return &slot;
+  auto at = kept_.find(key);
+  if (at == kept_.end()) return nullptr;
+  slot = Recent{key, &at->second, at->second.view};  // nodes of the table stay put until erased
+  return &slot;
+}
+
 StretchCache::Found StretchCache::find(const StretchKey& key, PixelView& view) {
   ++clock_;
-  if (auto at = kept_.find(key); at != kept_.end()) {
-    at->second.lastUse = clock_;
-    view = at->second.view;
+  if (const Recent* kept = findKept(key)) {
+    kept->entry->lastUse = clock_;
+    view = kept->view;
     return Found::Kept;
   }
   const int bpp = bytesPerPixel(key.bitsPerPixel);
@@ -52,7 +61,8 @@ StretchCache::Found StretchCache::find(const StretchKey& key, PixelView& view) {
                 static_cast<int>(key.destWidth) * bpp, key.bitsPerPixel};
   view = entry.view;
   bytes_ += size;
-  kept_.emplace(key, std::move(entry));
+  Entry& made = kept_.emplace(key, std::move(entry)).first->second;
+  recent(key) = Recent{key, &made, made.view};
   return Found::Make;
 }
 
@@ -62,6 +72,7 @@ void StretchCache::evictFor(size_t size) {
     for (auto at = kept_.begin(); at != kept_.end(); ++at)
       if (at->second.lastUse < oldest->second.lastUse) oldest = at;
     bytes_ -= oldest->second.size;
+    if (Recent& slot = recent(oldest->first); slot.entry == &oldest->second) slot = Recent{};
     kept_.erase(oldest);
   }
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include <device/types.h>
 
@@ -52,12 +53,26 @@ class StretchCache {
     uint64_t lastUse = 0;
     PixelView view;
   };
+  // The kept entry last found under a key, in one slot per hash, with a copy
+  // of its view: most of a frame's lookups repeat one of the frame before,
+  // and then cost one slot rather than a walk of the table and its nodes.
+  struct Recent {
+    StretchKey key;
+    Entry* entry = nullptr;
+    PixelView view;
+  };
+  static constexpr size_t kRecentSlots = 256;
+  Recent& recent(const StretchKey& key) { return recent_[StretchKeyHash{}(key) % kRecentSlots]; }
+  // The slot that holds the entry kept under `key`, or null.
+  const Recent* findKept(const StretchKey& key);
   void evictFor(size_t size);
 
   size_t budget_, largest_, bytes_ = 0;
   uint64_t clock_ = 0;
   std::unordered_map<StretchKey, Entry, StretchKeyHash> kept_;
   std::unordered_set<StretchKey, StretchKeyHash> seen_;
+  // On the heap, as the cache itself is thread-local.
+  std::vector<Recent> recent_ = std::vector<Recent>(kRecentSlots);
 };
 
 }  // namespace device::gfx

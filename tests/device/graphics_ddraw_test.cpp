@@ -62,6 +62,26 @@ TEST(DirectDraw, RecordsOfAnotherSizeAreRefused) {
   EXPECT_EQ(rawPixels(s), V(4, 0));
 }
 
+// A source is known by its address while it lives: once released, a blit
+// from that address is refused even right after blits that found it.
+TEST(DirectDraw, ABlitFromAReleasedSurfaceIsRefused) {
+  Display display;
+  IDirectDrawSurface* dest = display.offscreen(2, 2);
+  DDSURFACEDESC d = description();
+  d.dwFlags = DDSD_WIDTH | DDSD_HEIGHT;
+  d.dwWidth = d.dwHeight = 2;
+  IDirectDrawSurface* source = nullptr;
+  ASSERT_EQ(display.object()->CreateSurface(&d, &source, nullptr), DD_OK);
+  setRawPixels(source, V{1, 2, 3, 4});
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(dest->Blt(nullptr, source, nullptr, 0, nullptr), DD_OK);
+  setRawPixels(dest, V(4, 9));
+  const auto gone = reinterpret_cast<uintptr_t>(source);
+  EXPECT_EQ(source->Release(), 0u);
+  EXPECT_EQ(dest->Blt(nullptr, reinterpret_cast<IDirectDrawSurface*>(gone), nullptr, 0, nullptr),
+            DDERR_INVALIDPARAMS);
+  EXPECT_EQ(rawPixels(dest), V(4, 9));
+}
+
 TEST(DirectDraw, SurfaceCreationFailures) {
   device::testing::Session session;
   IDirectDraw* dd = nullptr;

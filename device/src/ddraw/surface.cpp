@@ -3,6 +3,7 @@
 // change to the primary surface's pixels is presented at once.
 #include "ddraw/surface.h"
 
+#include <array>
 #include <cstddef>
 #include <cstring>
 #include <new>
@@ -25,9 +26,16 @@ constexpr int kMaxSide = 16384;
 
 struct Live {
   std::unordered_set<IDirectDrawSurface*> surfaces;
+  // Surfaces lately found live, one slot per address: a frame blits from the
+  // same few pictures over and over. A slot is emptied when its surface goes.
+  std::array<const IDirectDrawSurface*, 32> recent{};
   const Surface* primary = nullptr;
   int nextId = 1;
   uint64_t nextStamp = 1;
+
+  const IDirectDrawSurface*& recentSlot(const IDirectDrawSurface* s) {
+    return recent[(reinterpret_cast<uintptr_t>(s) >> 6) % recent.size()];
+  }
 };
 
 Live& live() {
@@ -73,6 +81,7 @@ Surface::Surface(bool primary, int width, int height, DWORD caps)
 
 Surface::~Surface() {
   live().surfaces.erase(this);
+  if (const IDirectDrawSurface*& slot = live().recentSlot(this); slot == this) slot = nullptr;
   if (live().primary == this) live().primary = nullptr;
 }
 
@@ -100,7 +109,13 @@ Surface* Surface::createOffscreen(int width, int height, DWORD caps) {
 }
 
 Surface* Surface::find(IDirectDrawSurface* surface) {
-  return surface && live().surfaces.count(surface) ? static_cast<Surface*>(surface) : nullptr;
+  if (!surface) return nullptr;
+  Live& l = live();
+  const IDirectDrawSurface*& slot = l.recentSlot(surface);
+  if (slot == surface) return static_cast<Surface*>(surface);
+  if (!l.surfaces.count(surface)) return nullptr;
+  slot = surface;
+  return static_cast<Surface*>(surface);
 }
 
 bool Surface::primaryExists() {

@@ -29,9 +29,13 @@ void appendUtf8(std::string& out, uint32_t c) {
 }  // namespace
 
 std::string utf8(const wchar_t* text) {
+  return text ? utf8(std::wstring_view(text)) : std::string();
+}
+
+std::string utf8(std::wstring_view text) {
   std::string out;
-  if (!text) return out;
-  for (; *text; ++text) appendUtf8(out, static_cast<uint32_t>(*text));
+  out.reserve(text.size());
+  for (wchar_t c : text) appendUtf8(out, static_cast<uint32_t>(c));
   return out;
 }
 

@@ -8,6 +8,7 @@ namespace device {
 
 // Empty for a null text.
 std::string utf8(const wchar_t* text);
+std::string utf8(std::wstring_view text);
 std::wstring wide(std::string_view utf8Text);
 
 }  // namespace device

@@ -23,9 +23,9 @@ constexpr UINT kRight = 2;
 // At most `count` characters, stopping early at a terminator.
 std::string textOf(LPCWSTR text, UINT count) {
   if (!text) return {};
-  std::wstring part;
-  for (UINT i = 0; i < count && text[i]; ++i) part += text[i];
-  return utf8(part.c_str());
+  size_t n = 0;
+  while (n < count && text[n]) ++n;
+  return utf8(std::wstring_view(text, n));
 }
 
 // Glyph coverage into the rows x0..x1, y0..y1 of the view (already

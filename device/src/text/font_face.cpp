@@ -81,7 +81,11 @@ TTF_Font* fontFor(Faces& f, const FontSpec& request) {
 }
 
 std::string cacheKey(const FontSpec& request, const std::string& utf8) {
-  return std::to_string(request.emPixels) + (request.bold ? "b" : "r") + '|' + utf8;
+  std::string key = std::to_string(request.emPixels);
+  key += request.bold ? 'b' : 'r';
+  key += '|';
+  key += utf8;
+  return key;
 }
 
 // Drawing then skips the empty stretches between and around the glyphs.

@@ -683,10 +683,12 @@ Traffic traffic(const Config& c, const std::vector<std::vector<Op>>& frames) {
   return sceneTraffic(ours, c, frames);
 }
 
-void replayFloor(benchmark::State& state) {
+// Either floor over the scene's traffic, made by `make`.
+template <typename Make>
+void replayFloorOf(benchmark::State& state, Make make) {
   const auto& frames = sceneOf(state);
   const Traffic t = traffic(configOf(state), frames);
-  Floor floor(configOf(state), t.bytes);
+  auto floor = make(t);
   for (auto _ : state) {
     floor.run();
     benchmark::ClobberMemory();
@@ -694,17 +696,11 @@ void replayFloor(benchmark::State& state) {
   perFrame(state, frames.size());
   state.counters["bytes_per_frame"] = t.bytes / static_cast<double>(frames.size());
 }
-
+void replayFloor(benchmark::State& state) {
+  replayFloorOf(state, [&](const Traffic& t) { return Floor(configOf(state), t.bytes); });
+}
 void replayFloorInPlace(benchmark::State& state) {
-  const auto& frames = sceneOf(state);
-  const Traffic t = traffic(configOf(state), frames);
-  FloorInPlace floor(t);
-  for (auto _ : state) {
-    floor.run();
-    benchmark::ClobberMemory();
-  }
-  perFrame(state, frames.size());
-  state.counters["bytes_per_frame"] = t.bytes / static_cast<double>(frames.size());
+  replayFloorOf(state, [](const Traffic& t) { return FloorInPlace(t); });
 }
 
 void screenshot(benchmark::State& state) {

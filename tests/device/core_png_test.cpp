@@ -61,12 +61,10 @@ std::vector<uint8_t> imageData(const std::vector<uint8_t>& png) {
   return out;
 }
 
-// Each pixel as SDL widens the same screen to 8 bits a channel.
-std::vector<uint32_t> sdlRgb(std::vector<uint8_t>& pixels, const Shape& s) {
-  const Uint32 format = s.depth == 32 ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_RGB565;
-  SDL_Surface* from = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), s.width, s.height, s.depth,
-                                                         s.width * (s.depth / 8), format);
-  SDL_Surface* rgb = from ? SDL_ConvertSurfaceFormat(from, SDL_PIXELFORMAT_RGB888, 0) : nullptr;
+// A picture's pixels as 0xRRGGBB, through SDL's conversion to 8 bits a
+// channel; freed, and empty when there is none.
+std::vector<uint32_t> rgbOf(SDL_Surface* picture) {
+  SDL_Surface* rgb = picture ? SDL_ConvertSurfaceFormat(picture, SDL_PIXELFORMAT_RGB888, 0) : nullptr;
   std::vector<uint32_t> out;
   for (int y = 0; rgb && y < rgb->h; ++y) {
     const auto* row =
@@ -74,8 +72,19 @@ std::vector<uint32_t> sdlRgb(std::vector<uint8_t>& pixels, const Shape& s) {
     for (int x = 0; x < rgb->w; ++x) out.push_back(row[x] & 0xFFFFFF);
   }
   SDL_FreeSurface(rgb);
-  SDL_FreeSurface(from);
+  SDL_FreeSurface(picture);
   return out;
+}
+
+// Each pixel as SDL widens the same screen to 8 bits a channel.
+std::vector<uint32_t> sdlRgb(std::vector<uint8_t>& pixels, const Shape& s) {
+  const Uint32 format = s.depth == 32 ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_RGB565;
+  return rgbOf(SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), s.width, s.height, s.depth,
+                                                  s.width * (s.depth / 8), format));
+}
+
+std::vector<uint32_t> decoded(const std::string& file) {
+  return rgbOf(IMG_Load(file.c_str()));
 }
 
 // SDL rounds 5 and 6 bits to 8 where PNG writers repeat the top bits: one
@@ -86,20 +95,6 @@ bool near(uint32_t a, uint32_t b) {
     if (d < -1 || d > 1) return false;
   }
   return true;
-}
-
-std::vector<uint32_t> decoded(const std::string& file) {
-  SDL_Surface* loaded = IMG_Load(file.c_str());
-  SDL_Surface* rgb = loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGB888, 0) : nullptr;
-  std::vector<uint32_t> out;
-  for (int y = 0; rgb && y < rgb->h; ++y) {
-    const auto* row =
-        reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(rgb->pixels) + y * rgb->pitch);
-    for (int x = 0; x < rgb->w; ++x) out.push_back(row[x] & 0xFFFFFF);
-  }
-  SDL_FreeSurface(rgb);
-  SDL_FreeSurface(loaded);
-  return out;
 }
 
 // A full screen in many pieces, a last piece of a few rows, exactly one

@@ -8,6 +8,7 @@
 #include <device/shell_images.h>
 
 #include "graphics_support.h"
+#include "support/com_apartment.h"
 
 using namespace graphics_test;
 
@@ -33,11 +34,6 @@ std::wstring picture() {
   std::string path = std::string(BEATWICK_FIXTURES) + "/images/pattern24.bmp";
   return std::wstring(path.begin(), path.end());
 }
-
-struct Com {
-  Com() { CoInitializeEx(nullptr, COINIT_MULTITHREADED); }
-  ~Com() { CoUninitialize(); }
-};
 
 struct Scene {
   IDirectDrawSurface *background, *back, *primary;
@@ -125,7 +121,7 @@ TEST(FrameRows, EveryWayOfDrawingBetweenWholeCopiesReachesTheScreen) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Display display(32, kW, kH);
-    Com com;
+    test_support::ComApartment com;
     IImagingFactory* factory = nullptr;
     ASSERT_EQ(CoCreateInstance(CLSID_ImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IImagingFactory,
                                reinterpret_cast<void**>(&factory)),

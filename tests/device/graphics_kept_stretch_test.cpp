@@ -8,6 +8,7 @@
 
 #include "ddraw/stretch_cache.h"
 #include "graphics_support.h"
+#include "support/com_apartment.h"
 
 using namespace graphics_test;
 
@@ -17,11 +18,6 @@ using V = std::vector<uint32_t>;
 
 constexpr int kSourceW = 8, kSourceH = 2;
 const V kPixels{1, 0, 3, 4, 5, 6, 0, 8, 9, 10, 0, 12, 13, 14, 15, 0};
-
-struct Com {
-  Com() { CoInitializeEx(nullptr, COINIT_MULTITHREADED); }
-  ~Com() { CoUninitialize(); }
-};
 
 // The keyed, narrowing stretch of `source` onto `dest` filled with 9.
 V stretch(IDirectDrawSurface* dest, IDirectDrawSurface* source) {
@@ -81,7 +77,7 @@ TEST(KeptStretch, ASourceChangedAnyOtherWayIsStretchedAnew) {
        }},
       {"picture drawn into it",
        [](Display&, IDirectDrawSurface*& s) {
-         Com com;
+         test_support::ComApartment com;
          IImagingFactory* factory = nullptr;
          EXPECT_EQ(CoCreateInstance(CLSID_ImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IImagingFactory,
                                     reinterpret_cast<void**>(&factory)),

@@ -5,6 +5,7 @@
 #include <device/com.h>
 
 #include "framework/graphics_fixture.h"
+#include "support/com_apartment.h"
 
 namespace kelvara_test {
 namespace {
@@ -14,6 +15,11 @@ using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
 using testing::SizeIs;
+
+// A red picture of 6 x 4.
+Path redPicture(Display& display) {
+  return display.picture("red.bmp", 6, 4, [](int, int) { return kRed; });
+}
 
 // Left half magenta, right half red.
 COLORREF magentaRed(int x, int) {
@@ -85,9 +91,10 @@ TEST_P(GdiImages, BlendTakesTheLowEightBitsOfAlpha) {
 }
 
 TEST_P(GdiImages, ImageDrawsAtItsOwnOrTheGivenSize) {
-  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
+  test_support::ComApartment com;
+  ASSERT_TRUE(com.ok());
   {
-    Image image(display.picture("red.bmp", 6, 4, [](int, int) { return kRed; }));
+    Image image(redPicture(display));
     image.Draw(canvas.dc(), 2, 2);
     image.Draw(canvas.dc(), 20, 0, 12, 8);
   }
@@ -98,7 +105,6 @@ TEST_P(GdiImages, ImageDrawsAtItsOwnOrTheGivenSize) {
   EXPECT_TRUE(sameColor(canvas.at(31, 7), kRed));
   EXPECT_TRUE(sameColor(canvas.at(32, 0), kWhite));
   EXPECT_TRUE(sameColor(canvas.at(20, 8), kWhite));
-  CoUninitialize();
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, GdiImages, testing::Values(16, 32),
@@ -108,7 +114,8 @@ INSTANTIATE_TEST_SUITE_P(Depths, GdiImages, testing::Values(16, 32),
 
 TEST(GdiImages, MissingFilesDrawNothing) {
   Display display;
-  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
+  test_support::ComApartment com;
+  ASSERT_TRUE(com.ok());
   HDC dc = CreateCompatibleDC(nullptr);
   startTrace();
   {
@@ -123,7 +130,6 @@ TEST(GdiImages, MissingFilesDrawNothing) {
   EXPECT_THAT(calls({"TransparentImage", "StretchBlt", "AlphaBlend", "Draw"}), IsEmpty());
   EXPECT_THAT(messages(), IsEmpty());
   DeleteDC(dc);
-  CoUninitialize();
 }
 
 TEST(GdiImages, SimpleImageWithoutAMemoryContextDrawsNothing) {
@@ -142,8 +148,9 @@ TEST(GdiImages, SimpleImageWithoutAMemoryContextDrawsNothing) {
 
 TEST(GdiImages, ImageWithoutItsInfoHasNoSize) {
   Display display;
-  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
-  Path path = display.picture("red.bmp", 6, 4, [](int, int) { return kRed; });
+  test_support::ComApartment com;
+  ASSERT_TRUE(com.ok());
+  Path path = redPicture(display);
   HDC dc = CreateCompatibleDC(nullptr);
   startTrace();
   {
@@ -159,13 +166,13 @@ TEST(GdiImages, ImageWithoutItsInfoHasNoSize) {
   EXPECT_THAT(draws[1], HasSubstr("{5,6,5,6}"));
   EXPECT_THAT(messages(), IsEmpty());
   DeleteDC(dc);
-  CoUninitialize();
 }
 
 TEST(ImagingFactory, SharedByLiveImagesAndMadeAgainAfterTheLast) {
   Display display;
-  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
-  Path path = display.picture("red.bmp", 6, 4, [](int, int) { return kRed; });
+  test_support::ComApartment com;
+  ASSERT_TRUE(com.ok());
+  Path path = redPicture(display);
   startTrace();
   {
     Image first(path);
@@ -182,13 +189,13 @@ TEST(ImagingFactory, SharedByLiveImagesAndMadeAgainAfterTheLast) {
   device::testing::clearTrace();
   Image later(path);
   EXPECT_THAT(calls({"CoCreateInstance"}), SizeIs(1)) << "the factory went with the last image";
-  CoUninitialize();
 }
 
 TEST(ImagingFactory, AnImageWithoutItDrawsNothingAndTheNextAsksAgain) {
   Display display;
-  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
-  Path path = display.picture("red.bmp", 6, 4, [](int, int) { return kRed; });
+  test_support::ComApartment com;
+  ASSERT_TRUE(com.ok());
+  Path path = redPicture(display);
   HDC dc = CreateCompatibleDC(nullptr);
   startTrace();
   device::testing::failNext("CoCreateInstance", E_FAIL);
@@ -201,7 +208,6 @@ TEST(ImagingFactory, AnImageWithoutItDrawsNothingAndTheNextAsksAgain) {
   { Image later(path); }
   EXPECT_THAT(calls({"CoCreateInstance"}), SizeIs(2));
   DeleteDC(dc);
-  CoUninitialize();
 }
 
 }  // namespace

@@ -21,6 +21,20 @@ Path redPicture(Display& display) {
   return display.picture("red.bmp", 6, 4, [](int, int) { return kRed; });
 }
 
+// The red picture and a memory context to draw it on, with COM open; the
+// context goes however the test ends.
+struct ImageScene {
+  ImageScene() = default;
+  ~ImageScene() { DeleteDC(dc); }
+  ImageScene(const ImageScene&) = delete;
+  ImageScene& operator=(const ImageScene&) = delete;
+
+  Display display;
+  test_support::ComApartment com;
+  Path path = redPicture(display);
+  HDC dc = CreateCompatibleDC(nullptr);
+};
+
 // Left half magenta, right half red.
 COLORREF magentaRed(int x, int) {
   return x < 2 ? kMagenta : kRed;
@@ -147,37 +161,31 @@ TEST(GdiImages, SimpleImageWithoutAMemoryContextDrawsNothing) {
 }
 
 TEST(GdiImages, ImageWithoutItsInfoHasNoSize) {
-  Display display;
-  test_support::ComApartment com;
-  ASSERT_TRUE(com.ok());
-  Path path = redPicture(display);
-  HDC dc = CreateCompatibleDC(nullptr);
+  ImageScene scene;
+  ASSERT_TRUE(scene.com.ok());
   startTrace();
   {
-    Image sized(path);
+    Image sized(scene.path);
     device::testing::failNext("GetImageInfo", E_FAIL);
-    Image unsized(path);
-    sized.Draw(dc, 5, 6);
-    unsized.Draw(dc, 5, 6);
+    Image unsized(scene.path);
+    sized.Draw(scene.dc, 5, 6);
+    unsized.Draw(scene.dc, 5, 6);
   }
   auto draws = calls({"Draw"});
   ASSERT_THAT(draws, SizeIs(2));
   EXPECT_THAT(draws[0], HasSubstr("{5,6,11,10}"));
   EXPECT_THAT(draws[1], HasSubstr("{5,6,5,6}"));
   EXPECT_THAT(messages(), IsEmpty());
-  DeleteDC(dc);
 }
 
 TEST(ImagingFactory, SharedByLiveImagesAndMadeAgainAfterTheLast) {
-  Display display;
-  test_support::ComApartment com;
-  ASSERT_TRUE(com.ok());
-  Path path = redPicture(display);
+  ImageScene scene;
+  ASSERT_TRUE(scene.com.ok());
   startTrace();
   {
-    Image first(path);
-    Image second(path);
-    Image missing(display.missing());
+    Image first(scene.path);
+    Image second(scene.path);
+    Image missing(scene.display.missing());
   }
   auto created = calls({"CoCreateInstance"});
   ASSERT_THAT(created, SizeIs(1));
@@ -187,27 +195,23 @@ TEST(ImagingFactory, SharedByLiveImagesAndMadeAgainAfterTheLast) {
   EXPECT_THAT(calls({"CreateImageFromFile"}), SizeIs(3));
 
   device::testing::clearTrace();
-  Image later(path);
+  Image later(scene.path);
   EXPECT_THAT(calls({"CoCreateInstance"}), SizeIs(1)) << "the factory went with the last image";
 }
 
 TEST(ImagingFactory, AnImageWithoutItDrawsNothingAndTheNextAsksAgain) {
-  Display display;
-  test_support::ComApartment com;
-  ASSERT_TRUE(com.ok());
-  Path path = redPicture(display);
-  HDC dc = CreateCompatibleDC(nullptr);
+  ImageScene scene;
+  ASSERT_TRUE(scene.com.ok());
   startTrace();
   device::testing::failNext("CoCreateInstance", E_FAIL);
   {
-    Image none(path);
-    none.Draw(dc, 0, 0);
-    none.Draw(dc, 0, 0, 4, 4);
+    Image none(scene.path);
+    none.Draw(scene.dc, 0, 0);
+    none.Draw(scene.dc, 0, 0, 4, 4);
   }
   EXPECT_THAT(calls({"CreateImageFromFile", "Draw"}), IsEmpty());
-  { Image later(path); }
+  { Image later(scene.path); }
   EXPECT_THAT(calls({"CoCreateInstance"}), SizeIs(2));
-  DeleteDC(dc);
 }
 
 }  // namespace

@@ -686,6 +686,42 @@ TEST(RowKernels, EveryKernelSetComposesAWholeSpanAsThePortableRowsDo) {
   }
 }
 
+TEST(RowKernels, EveryKernelSetComposesAnUnscaledBlockAsThePortableRowsDo) {
+  // Rows of every width around the vector steps, a pitch apart on both sides,
+  // with bytes between the rows that must stay as they are.
+  const auto& portable = device::gfx::portableRowKernels();
+  for (const device::gfx::RowKernels* set : device::gfx::availableRowKernels()) {
+    SCOPED_TRACE(set->name);
+    std::mt19937 random(13);
+    for (int round = 0; round < 100; ++round) {
+      for (int bytes : {2, 4}) {
+        const int n = 1 + static_cast<int>(random() % 70);
+        const int rows = 1 + static_cast<int>(random() % 9);
+        const std::ptrdiff_t sourcePitch = static_cast<std::ptrdiff_t>(n) * bytes + 4 * (random() % 3);
+        const std::ptrdiff_t destPitch = static_cast<std::ptrdiff_t>(n) * bytes + 6;
+        std::vector<uint8_t> source(static_cast<size_t>(sourcePitch) * rows);
+        for (auto& b : source) b = random() % 3 ? static_cast<uint8_t>(random()) : 0;
+        std::vector<uint8_t> fast(static_cast<size_t>(destPitch) * rows), expected(fast.size());
+        for (size_t i = 0; i < fast.size(); ++i) fast[i] = expected[i] = static_cast<uint8_t>(random());
+        set->composeBlock(
+            device::gfx::PixelBlock{fast.data(), destPitch, source.data(), sourcePitch, n, rows, bytes},
+            0);  // the key is the zero pixel
+        for (int r = 0; r < rows; ++r) {
+          uint8_t* to = expected.data() + r * destPitch;
+          const uint8_t* from = source.data() + r * sourcePitch;
+          if (bytes == 2)
+            portable.compose16(reinterpret_cast<uint16_t*>(to), reinterpret_cast<const uint16_t*>(from), n,
+                               0);
+          else
+            portable.compose32(reinterpret_cast<uint32_t*>(to), reinterpret_cast<const uint32_t*>(from), n,
+                               0);
+        }
+        ASSERT_EQ(fast, expected) << "n " << n << " rows " << rows << " bytes " << bytes;
+      }
+    }
+  }
+}
+
 TEST(Blt, KeptColumnMapsServeOnlyTheirOwnGeometry) {
   // Many stretches of one picture, more than are kept, each drawn twice in
   // different orders, sample exactly as nearest neighbour at pixel centres.

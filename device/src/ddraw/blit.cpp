@@ -219,6 +219,9 @@ void copyUnscaledAcross(const PixelView& dest, const PixelView& source, const Bl
     const auto top = static_cast<int>(plan.source.top + (plan.clipped.top - plan.destTop));
     const uint8_t* first = pixelAddress(source, left, top);
     const std::ptrdiff_t pitch = source.pitch;
+    if (key)
+      return rowKernels().composeBlock(
+          PixelBlock{to, dest.pitch, first, pitch, n, rows, bytesPerPixel(source.bitsPerPixel)}, *key);
     return rowsFrom([first, pitch](int r) { return first + r * pitch; });
   }
   s.sourceRows.resize(rows);

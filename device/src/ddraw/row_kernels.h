@@ -51,6 +51,16 @@ struct RowSpan {
   int rows = 0;
 };
 
+// An unscaled block: `rows` rows of `n` pixels of `bytesPerPixel` bytes,
+// the source's and the destination's each a pitch apart.
+struct PixelBlock {
+  uint8_t* dest = nullptr;
+  std::ptrdiff_t destPitch = 0;
+  const uint8_t* source = nullptr;
+  std::ptrdiff_t sourcePitch = 0;
+  int n = 0, rows = 0, bytesPerPixel = 2;
+};
+
 struct RowKernels;
 // Prepares the chunks for `kernels`. `sourceWidth` bounds the windows: every
 // load stays inside the source row.
@@ -62,6 +72,9 @@ struct RowKernels {
   // dst[i] = src[i] unless src[i] == key, for n pixels.
   void (*compose16)(uint16_t* dst, const uint16_t* src, int n, uint16_t key);
   void (*compose32)(uint32_t* dst, const uint32_t* src, int n, uint32_t key);
+  // compose16 or 32 (by block.bytesPerPixel) for every row of `block`, in
+  // one call; `key` is a pixel of that format.
+  void (*composeBlock)(const PixelBlock& block, uint32_t key);
   // dst[i] = sourceRow[map.columns[i]] for every column of the map.
   void (*scaleRow)(uint8_t* dst, const uint8_t* sourceRow, const ColumnMap& map);
   // The same, leaving out source pixels equal to the key.

@@ -22,6 +22,12 @@ void compose16Portable(uint16_t* dst, const uint16_t* src, int n, uint16_t key) 
 void compose32Portable(uint32_t* dst, const uint32_t* src, int n, uint32_t key) {
   composeScalar(dst, src, n, key);
 }
+void composeBlockPortable(const PixelBlock& block, uint32_t key) {
+  const auto row = [](auto* dst, const auto* src, int n, auto k) { composeScalar(dst, src, n, k); };
+  if (block.bytesPerPixel == 4) return composeBlockRows<uint32_t>(block, key, row);
+  composeBlockRows<uint16_t>(block, static_cast<uint16_t>(key), row);
+}
+
 void fill16Portable(uint16_t* dst, int n, uint16_t value) {
   fillScalar(dst, n, value);
 }
@@ -53,6 +59,7 @@ const RowKernels& portableRowKernels() {
                                   false,
                                   compose16Portable,
                                   compose32Portable,
+                                  composeBlockPortable,
                                   scaleRowPortable,
                                   scaleCompose16Portable,
                                   scaleCompose32Portable,

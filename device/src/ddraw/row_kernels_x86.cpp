@@ -68,6 +68,11 @@ void compose16Sse2(uint16_t* dst, const uint16_t* src, int n, uint16_t key) {
 void compose32Sse2(uint32_t* dst, const uint32_t* src, int n, uint32_t key) {
   compose128(dst, src, n, key);
 }
+void composeBlockSse2(const PixelBlock& block, uint32_t key) {
+  const auto row = [](auto* dst, const auto* src, int n, auto k) { compose128(dst, src, n, k); };
+  if (block.bytesPerPixel == 4) return composeBlockRows<uint32_t>(block, key, row);
+  composeBlockRows<uint16_t>(block, static_cast<uint16_t>(key), row);
+}
 void fill16Sse2(uint16_t* dst, int n, uint16_t value) {
   fill128(dst, n, value);
 }
@@ -89,19 +94,23 @@ template <typename Pixel>
     _mm256_storeu_si256(out, _mm256_blendv_epi8(s, _mm256_loadu_si256(out), m));
 }
 
+// One row; the caller clears the upper halves when it is done.
+template <typename Pixel>
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) void compose256Row(Pixel* dst, const Pixel* src,
+                                                                                 int n, Pixel key) {
+  constexpr int step = 32 / sizeof(Pixel);
+  if (n < step) return compose128(dst, src, n, key);
+  const __m256i k = sizeof(Pixel) == 2 ? _mm256_set1_epi16(static_cast<short>(key))
+                                       : _mm256_set1_epi32(static_cast<int>(key));
+  // The tail first, as in compose128.
+  if (n % step) composeStore256(dst + n - step, src + n - step, k);
+  for (int i = 0; i + step <= n; i += step) composeStore256(dst + i, src + i, k);
+}
+
 template <typename Pixel>
 [[gnu::always_inline]] inline __attribute__((target("avx2"))) void compose256(Pixel* dst, const Pixel* src,
                                                                               int n, Pixel key) {
-  constexpr int step = 32 / sizeof(Pixel);
-  if (n < step) {
-    compose128(dst, src, n, key);
-  } else {
-    const __m256i k = sizeof(Pixel) == 2 ? _mm256_set1_epi16(static_cast<short>(key))
-                                         : _mm256_set1_epi32(static_cast<int>(key));
-    // The tail first, as in compose128.
-    if (n % step) composeStore256(dst + n - step, src + n - step, k);
-    for (int i = 0; i + step <= n; i += step) composeStore256(dst + i, src + i, k);
-  }
+  compose256Row(dst, src, n, key);
   _mm256_zeroupper();
 }
 
@@ -138,6 +147,25 @@ __attribute__((target("avx2"))) void compose16Avx2(uint16_t* dst, const uint16_t
 }
 __attribute__((target("avx2"))) void compose32Avx2(uint32_t* dst, const uint32_t* src, int n, uint32_t key) {
   compose256(dst, src, n, key);
+}
+template <typename Pixel>
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) void composeBlock256(const PixelBlock& block,
+                                                                                   Pixel key) {
+  for (int r = 0; r < block.rows; ++r) {
+    prefetchAhead(block, r);
+    compose256Row(reinterpret_cast<Pixel*>(block.dest + r * block.destPitch),
+                  reinterpret_cast<const Pixel*>(block.source + r * block.sourcePitch), block.n, key);
+  }
+}
+
+// A block's rows need the upper halves cleared once, not once a row: the
+// rows of a sprite are short, and the clearing costs as much as one of them.
+__attribute__((target("avx2"))) void composeBlockAvx2(const PixelBlock& block, uint32_t key) {
+  if (block.bytesPerPixel == 4)
+    composeBlock256<uint32_t>(block, key);
+  else
+    composeBlock256<uint16_t>(block, static_cast<uint16_t>(key));
+  _mm256_zeroupper();
 }
 __attribute__((target("avx2"))) void fill16Avx2(uint16_t* dst, int n, uint16_t value) {
   fill256(dst, n, value);
@@ -435,6 +463,7 @@ RowKernels sse2Kernels() {
   k.name = "sse2";
   k.compose16 = compose16Sse2;
   k.compose32 = compose32Sse2;
+  k.composeBlock = composeBlockSse2;
   k.fill16 = fill16Sse2;
   k.fill32 = fill32Sse2;
   k.blendCoverage16 = blendCoverage16Sse2;
@@ -458,6 +487,7 @@ RowKernels avx2Kernels() {
   k.usesPairs = true;
   k.compose16 = compose16Avx2;
   k.compose32 = compose32Avx2;
+  k.composeBlock = composeBlockAvx2;
   k.fill16 = fill16Avx2;
   k.fill32 = fill32Avx2;
   k.scaleRow = scaleRowAvx2;

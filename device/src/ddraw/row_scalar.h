@@ -79,6 +79,29 @@ constexpr int kPrefetchRows = 4;
   for (int at = 0; at < bytes; at += 64) __builtin_prefetch(ahead + at, 1);
 }
 
+// The same for a block, whose source rows follow one another too.
+[[gnu::always_inline]] inline void prefetchAhead(const PixelBlock& block, int row) {
+  if (row + kPrefetchRows >= block.rows) return;
+  const int bytes = block.n * block.bytesPerPixel;
+  const uint8_t* source = block.source + (row + kPrefetchRows) * block.sourcePitch;
+  const uint8_t* dest = block.dest + (row + kPrefetchRows) * block.destPitch;
+  for (int at = 0; at < bytes; at += 64) {
+    __builtin_prefetch(source + at, 0);
+    __builtin_prefetch(dest + at, 1);
+  }
+}
+
+// Every row of a block through `composeRow(dst, src, n, key)`.
+template <typename Pixel, typename ComposeRow>
+[[gnu::always_inline]] inline void composeBlockRows(const PixelBlock& block, Pixel key,
+                                                    ComposeRow composeRow) {
+  for (int r = 0; r < block.rows; ++r) {
+    prefetchAhead(block, r);
+    composeRow(reinterpret_cast<Pixel*>(block.dest + r * block.destPitch),
+               reinterpret_cast<const Pixel*>(block.source + r * block.sourcePitch), block.n, key);
+  }
+}
+
 template <typename Pixel>
 [[gnu::always_inline]] inline Pixel* spanRow(const RowSpan& span, int row) {
   return reinterpret_cast<Pixel*>(span.dest + row * span.destPitch);

@@ -22,6 +22,7 @@ struct ClockState {
   Steady::time_point realStart = Steady::now();
   std::multiset<uint64_t> scheduled;
   std::map<int, Listener> listeners;
+  std::vector<Listener> spare;  // storage for moveTo's copy of them
   int nextListener = 1;
 };
 
@@ -39,11 +40,16 @@ void moveTo(uint64_t to) {
   if (to <= s.elapsed) return;
   s.elapsed = to;
   dropPast(s);
-  // A listener may add or remove listeners; run over a copy.
-  std::vector<Listener> listeners;
+  // A listener may add or remove listeners; run over a copy. Its storage is
+  // kept for the next move, so a frame allocates nothing (a move from within
+  // a listener finds none kept and makes its own).
+  std::vector<Listener> listeners = std::move(s.spare);
+  listeners.clear();
   for (auto& [id, listener] : s.listeners) listeners.push_back(listener);
   auto nowMs = static_cast<uint32_t>(s.elapsed);
   for (auto& listener : listeners) listener(nowMs);
+  listeners.clear();
+  s.spare = std::move(listeners);
 }
 
 }  // namespace

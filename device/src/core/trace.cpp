@@ -46,10 +46,6 @@ TraceState& state() {
 // one line around the moment tracing is switched.
 std::atomic<bool> gTracing{false};
 std::atomic<bool> gKeepingLines{false};  // in memory or to the file
-// Whether any fault waits, so that a call without one (every call of a run)
-// skips the lock. Set under the lock with the table it mirrors.
-std::atomic<bool> gFaulting{false};
-
 void refreshTracing(TraceState& s) {
   gKeepingLines = s.inMemory || s.file != nullptr;
   gTracing = gKeepingLines || s.session;
@@ -86,10 +82,11 @@ void traceCall(std::string_view function, std::string_view arguments, std::strin
   }
 }
 
-namespace {
+// Set under the lock with the table it mirrors.
+std::atomic<bool> detail::gFaulting{false};
 
 // Kept out of line so that the check before it costs a call no more.
-[[gnu::noinline]] std::optional<int64_t> takeFault(std::string_view function) {
+[[gnu::noinline]] std::optional<int64_t> detail::takeFault(std::string_view function) {
   TraceState& s = state();
   std::lock_guard guard(s.lock);
   auto it = s.faults.find(function);
@@ -98,13 +95,6 @@ namespace {
   if (--it->second.remaining <= 0) s.faults.erase(it);
   gFaulting = !s.faults.empty();
   return result;
-}
-
-}  // namespace
-
-std::optional<int64_t> fault(std::string_view function) {
-  if (!gFaulting.load(std::memory_order_acquire)) return std::nullopt;
-  return takeFault(function);
 }
 
 std::string decimal(int64_t value) {
@@ -235,14 +225,14 @@ void failNext(std::string_view function, int64_t result, int count) {
   std::lock_guard guard(s.lock);
   if (count <= 0) return;
   s.faults[std::string(function)] = Fault{result, count};
-  gFaulting = true;
+  detail::gFaulting = true;
 }
 
 void clearFaults() {
   TraceState& s = state();
   std::lock_guard guard(s.lock);
   s.faults.clear();
-  gFaulting = false;
+  detail::gFaulting = false;
 }
 
 }  // namespace device::testing

@@ -3,6 +3,7 @@
 // through here, in the shape core/api_call.h gives it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,8 +19,18 @@ bool tracing();
 // Records `<ms> <function>(<arguments>) -> <result>`.
 void traceCall(std::string_view function, std::string_view arguments, std::string_view result);
 
+namespace detail {
+// Whether any fault waits, so that a call without one (every call of a run)
+// costs one load of a flag, in place.
+extern std::atomic<bool> gFaulting;
+std::optional<int64_t> takeFault(std::string_view function);
+}  // namespace detail
+
 // The injected result for this call of `function`, if a test asked for one.
-std::optional<int64_t> fault(std::string_view function);
+inline std::optional<int64_t> fault(std::string_view function) {
+  if (!detail::gFaulting.load(std::memory_order_acquire)) return std::nullopt;
+  return detail::takeFault(function);
+}
 
 // Formatting of trace arguments and results (see core/api_call.h).
 std::string decimal(int64_t value);          // -5

@@ -22,6 +22,19 @@ size_t StretchKeyHash::operator()(const StretchKey& k) const {
   return static_cast<size_t>(h ^ (h >> 29));
 }
 
+// One multiply rather than the table's hash: the slot is looked at on every
+// blit of a kept stretch. A frame's stretches differ in their source's stamp
+// and rectangle and in their size, which the sum spreads over the slots.
+size_t StretchCache::recentSlot(const StretchKey& k) {
+  const uint64_t mixed = k.stamp + (static_cast<uint64_t>(static_cast<uint32_t>(k.left)) << 8) +
+                         (static_cast<uint64_t>(static_cast<uint32_t>(k.top)) << 16) +
+                         (static_cast<uint64_t>(static_cast<uint32_t>(k.right)) << 24) +
+                         (static_cast<uint64_t>(static_cast<uint32_t>(k.bottom)) << 32) +
+                         (static_cast<uint64_t>(k.destWidth) << 40) +
+                         (static_cast<uint64_t>(k.destHeight) << 48) + static_cast<uint64_t>(k.bitsPerPixel);
+  return static_cast<size_t>((mixed * 0x9E3779B97F4A7C15u) >> 54) % kRecentSlots;
+}
+
 StretchCache::StretchCache(size_t budget, size_t largest) : budget_(budget), largest_(largest) {}
 
 const StretchCache::Recent* StretchCache::findKept(const StretchKey& key) {

@@ -61,8 +61,9 @@ class StretchCache {
     Entry* entry = nullptr;
     PixelView view;
   };
-  static constexpr size_t kRecentSlots = 256;
-  Recent& recent(const StretchKey& key) { return recent_[StretchKeyHash{}(key) % kRecentSlots]; }
+  static constexpr size_t kRecentSlots = 1024;
+  Recent& recent(const StretchKey& key) { return recent_[recentSlot(key)]; }
+  static size_t recentSlot(const StretchKey& key);
   // The slot that holds the entry kept under `key`, or null.
   const Recent* findKept(const StretchKey& key);
   void evictFor(size_t size);

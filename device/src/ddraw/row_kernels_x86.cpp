@@ -151,6 +151,7 @@ __attribute__((target("avx2"))) void compose32Avx2(uint32_t* dst, const uint32_t
 template <typename Pixel>
 [[gnu::always_inline]] inline __attribute__((target("avx2"))) void composeBlock256(const PixelBlock& block,
                                                                                    Pixel key) {
+  prefetchFirst(block);
   for (int r = 0; r < block.rows; ++r) {
     prefetchAhead(block, r);
     compose256Row(reinterpret_cast<Pixel*>(block.dest + r * block.destPitch),

@@ -80,15 +80,24 @@ constexpr int kPrefetchRows = 4;
 }
 
 // The same for a block, whose source rows follow one another too.
-[[gnu::always_inline]] inline void prefetchAhead(const PixelBlock& block, int row) {
-  if (row + kPrefetchRows >= block.rows) return;
+[[gnu::always_inline]] inline void prefetchRow(const PixelBlock& block, int row) {
   const int bytes = block.n * block.bytesPerPixel;
-  const uint8_t* source = block.source + (row + kPrefetchRows) * block.sourcePitch;
-  const uint8_t* dest = block.dest + (row + kPrefetchRows) * block.destPitch;
+  const uint8_t* source = block.source + row * block.sourcePitch;
+  const uint8_t* dest = block.dest + row * block.destPitch;
   for (int at = 0; at < bytes; at += 64) {
     __builtin_prefetch(source + at, 0);
     __builtin_prefetch(dest + at, 1);
   }
+}
+
+[[gnu::always_inline]] inline void prefetchAhead(const PixelBlock& block, int row) {
+  if (row + kPrefetchRows < block.rows) prefetchRow(block, row + kPrefetchRows);
+}
+
+// The rows before the first that prefetchAhead fetches, all asked for at
+// once: a sprite's few rows then wait for memory together, not in turn.
+[[gnu::always_inline]] inline void prefetchFirst(const PixelBlock& block) {
+  for (int r = 0; r < kPrefetchRows && r < block.rows; ++r) prefetchRow(block, r);
 }
 
 // Every row of a block through `composeRow(dst, src, n, key)`.

@@ -104,6 +104,7 @@ constexpr int kPrefetchRows = 4;
 template <typename Pixel, typename ComposeRow>
 [[gnu::always_inline]] inline void composeBlockRows(const PixelBlock& block, Pixel key,
                                                     ComposeRow composeRow) {
+  prefetchFirst(block);
   for (int r = 0; r < block.rows; ++r) {
     prefetchAhead(block, r);
     composeRow(reinterpret_cast<Pixel*>(block.dest + r * block.destPitch),

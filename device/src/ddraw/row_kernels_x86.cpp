@@ -36,20 +36,39 @@ template <typename Pixel>
   return sizeof(Pixel) == 2 ? _mm_set1_epi16(static_cast<short>(v)) : _mm_set1_epi32(static_cast<int>(v));
 }
 
+// A row's tail: one step ending at n, overlapping the last full one. It is
+// composed first, from the destination as it was, and stored last (both give
+// the same overlapping pixels): composed in turn, one of them would load
+// bytes that a store still in flight half covers, which stalls, and in a
+// sprite's short rows the two are neighbours.
+struct Tail128 {
+  __m128i value;
+  bool store;
+};
+
+template <typename Pixel>
+[[gnu::always_inline]] inline Tail128 composeTail128(const __m128i* out, __m128i s, __m128i k) {
+  __m128i m = sizeof(Pixel) == 2 ? _mm_cmpeq_epi16(s, k) : _mm_cmpeq_epi32(s, k);
+  const int keyed = _mm_movemask_epi8(m);
+  if (keyed == 0) return Tail128{s, true};
+  if (keyed == 0xFFFF) return Tail128{s, false};
+  return Tail128{_mm_or_si128(_mm_and_si128(m, _mm_loadu_si128(out)), _mm_andnot_si128(m, s)), true};
+}
+
 template <typename Pixel>
 [[gnu::always_inline]] inline void compose128(Pixel* dst, const Pixel* src, int n, Pixel key) {
   constexpr int step = 16 / sizeof(Pixel);
   if (n < step) return composeScalar(dst, src, n, key);
   const __m128i k = splat128(key);
-  // The tail first, as one step ending at n that overlaps the last full one
-  // (composing twice gives the same pixels): no load then reads bytes that a
-  // store still in flight half covers, which would stall.
+  auto* tailOut = reinterpret_cast<__m128i*>(dst + n - step);
+  Tail128 tail{};
   if (n % step)
-    composeStore128<Pixel>(reinterpret_cast<__m128i*>(dst + n - step),
-                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + n - step)), k);
+    tail =
+        composeTail128<Pixel>(tailOut, _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + n - step)), k);
   for (int i = 0; i + step <= n; i += step)
     composeStore128<Pixel>(reinterpret_cast<__m128i*>(dst + i),
                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)), k);
+  if (tail.store) _mm_storeu_si128(tailOut, tail.value);
 }
 
 template <typename Pixel>
@@ -102,9 +121,19 @@ template <typename Pixel>
   if (n < step) return compose128(dst, src, n, key);
   const __m256i k = sizeof(Pixel) == 2 ? _mm256_set1_epi16(static_cast<short>(key))
                                        : _mm256_set1_epi32(static_cast<int>(key));
-  // The tail first, as in compose128.
-  if (n % step) composeStore256(dst + n - step, src + n - step, k);
+  // The tail composed first and stored last, as in compose128.
+  auto* tailOut = reinterpret_cast<__m256i*>(dst + n - step);
+  __m256i tail = _mm256_setzero_si256();
+  bool storeTail = false;
+  if (n % step) {
+    tail = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + n - step));
+    const __m256i m = sizeof(Pixel) == 2 ? _mm256_cmpeq_epi16(tail, k) : _mm256_cmpeq_epi32(tail, k);
+    const uint32_t keyed = static_cast<uint32_t>(_mm256_movemask_epi8(m));
+    storeTail = keyed != 0xFFFFFFFFu;
+    if (keyed != 0 && storeTail) tail = _mm256_blendv_epi8(tail, _mm256_loadu_si256(tailOut), m);
+  }
   for (int i = 0; i + step <= n; i += step) composeStore256(dst + i, src + i, k);
+  if (storeTail) _mm256_storeu_si256(tailOut, tail);
 }
 
 template <typename Pixel>

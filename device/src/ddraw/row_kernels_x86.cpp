@@ -8,6 +8,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace device::gfx {
 namespace {
@@ -448,7 +449,9 @@ __attribute__((target("avx2"))) void scaleCompose32Avx2(uint32_t* dst, const uin
   return divide255(_mm_add_epi16(x, _mm_set1_epi16(127)));
 }
 
-void blendCoverage16Sse2(uint16_t* dst, const uint8_t* coverage, int n, uint16_t fg) {
+// Eight pixels a step; returns how many it did (n rounded down to eight).
+[[gnu::always_inline]] inline int blendCoverage16By8(uint16_t* dst, const uint8_t* coverage, int n,
+                                                     uint16_t fg) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i r = _mm_set1_epi16(static_cast<short>(fg >> 11));
   const __m128i g = _mm_set1_epi16(static_cast<short>((fg >> 5) & 0x3F));
@@ -466,6 +469,11 @@ void blendCoverage16Sse2(uint16_t* dst, const uint8_t* coverage, int n, uint16_t
     result = _mm_or_si128(result, _mm_slli_epi16(mix128(g, dg, c), 5));
     _mm_storeu_si128(out, _mm_or_si128(result, mix128(b, db, c)));
   }
+  return i;
+}
+
+void blendCoverage16Sse2(uint16_t* dst, const uint8_t* coverage, int n, uint16_t fg) {
+  const int i = blendCoverage16By8(dst, coverage, n, fg);
   blendCoverage16Scalar(dst + i, coverage + i, n - i, fg);
 }
 
@@ -486,6 +494,52 @@ void blendCoverage32Sse2(uint32_t* dst, const uint8_t* coverage, int n, uint32_t
     _mm_storeu_si128(out, _mm_and_si128(mixed, _mm_set1_epi32(0x00FFFFFF)));
   }
   blendCoverage32Scalar(dst + i, coverage + i, n - i, fg);
+}
+
+// The same as mix128, sixteen lanes wide.
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) __m256i mix256(__m256i fg, __m256i d,
+                                                                             __m256i c) {
+  const __m256i inverse = _mm256_sub_epi16(_mm256_set1_epi16(255), c);
+  const __m256i x = _mm256_add_epi16(
+      _mm256_add_epi16(_mm256_mullo_epi16(fg, c), _mm256_mullo_epi16(d, inverse)), _mm256_set1_epi16(127));
+  const __m256i y = _mm256_add_epi16(x, _mm256_set1_epi16(1));
+  return _mm256_srli_epi16(_mm256_add_epi16(y, _mm256_srli_epi16(y, 8)), 8);
+}
+
+// Sixteen pixels of `dst` weighted by sixteen coverage bytes.
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) void blendCoverage16Step(
+    uint16_t* dst, const uint8_t* coverage, __m256i r, __m256i g, __m256i b) {
+  const __m256i c = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(coverage)));
+  auto* out = reinterpret_cast<__m256i*>(dst);
+  const __m256i d = _mm256_loadu_si256(out);
+  const __m256i dr = _mm256_srli_epi16(d, 11);
+  const __m256i dg = _mm256_and_si256(_mm256_srli_epi16(d, 5), _mm256_set1_epi16(0x3F));
+  const __m256i db = _mm256_and_si256(d, _mm256_set1_epi16(0x1F));
+  __m256i result = _mm256_slli_epi16(mix256(r, dr, c), 11);
+  result = _mm256_or_si256(result, _mm256_slli_epi16(mix256(g, dg, c), 5));
+  _mm256_storeu_si256(out, _mm256_or_si256(result, mix256(b, db, c)));
+}
+
+// Sixteen pixels a step; the last few through a copy of them, as blending
+// twice is not blending once (an overlapping step cannot do them), and the
+// row must not be read past its end.
+__attribute__((target("avx2"))) void blendCoverage16Avx2(uint16_t* dst, const uint8_t* coverage, int n,
+                                                         uint16_t fg) {
+  const __m256i r = _mm256_set1_epi16(static_cast<short>(fg >> 11));
+  const __m256i g = _mm256_set1_epi16(static_cast<short>((fg >> 5) & 0x3F));
+  const __m256i b = _mm256_set1_epi16(static_cast<short>(fg & 0x1F));
+  int i = 0;
+  for (; i + 16 <= n; i += 16) blendCoverage16Step(dst + i, coverage + i, r, g, b);
+  if (i < n) {
+    const auto rest = static_cast<size_t>(n - i);
+    uint16_t pixels[16] = {};
+    uint8_t weights[16] = {};
+    std::memcpy(pixels, dst + i, rest * sizeof(uint16_t));
+    std::memcpy(weights, coverage + i, rest);
+    blendCoverage16Step(pixels, weights, r, g, b);
+    std::memcpy(dst + i, pixels, rest * sizeof(uint16_t));
+  }
+  _mm256_zeroupper();
 }
 
 RowKernels sse2Kernels() {
@@ -519,6 +573,7 @@ RowKernels avx2Kernels() {
   k.compose32 = compose32Avx2;
   k.composeBlock = composeBlockAvx2;
   k.fill16 = fill16Avx2;
+  k.blendCoverage16 = blendCoverage16Avx2;
   k.fill32 = fill32Avx2;
   k.scaleRow = scaleRowAvx2;
   k.scaleCompose16 = scaleCompose16Avx2;

@@ -85,4 +85,30 @@ TEST_F(Clock, UntilClosesTheWindowAndScreenshotsAreTakenOnTime) {
   EXPECT_EQ(second.at(0, 0).r, 255);  // the presented red screen
 }
 
+TEST_F(Clock, EachMoveRunsTheListenersThereWereWhenItBegan) {
+  // A listener that removes another and adds one, and a listener that moves
+  // the clock again from within: every move hears its own listeners once.
+  startDevice();
+  std::vector<std::string> heard;
+  const auto hear = [&](const char* who, uint32_t now) { heard.push_back(who + std::to_string(now)); };
+  int second = 0, added = 0;
+  const int first = device::clock::addListener([&](uint32_t now) {
+    hear("first ", now);
+    if (now == 5) device::clock::advance(1);
+    if (now != 6 || !second) return;
+    device::clock::removeListener(second);
+    second = 0;
+    added = device::clock::addListener([&](uint32_t n) { hear("added ", n); });
+  });
+  second = device::clock::addListener([&](uint32_t now) { hear("second ", now); });
+  const uint32_t start = device::clock::now();
+  ASSERT_EQ(start, 0u);
+  device::clock::advance(5);
+  device::clock::advance(4);
+  device::clock::removeListener(first);
+  device::clock::removeListener(added);
+  EXPECT_EQ(heard,
+            (std::vector<std::string>{"first 5", "first 6", "second 6", "second 5", "first 10", "added 10"}));
+}
+
 }  // namespace

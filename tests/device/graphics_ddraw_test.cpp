@@ -698,7 +698,7 @@ TEST(RowKernels, EveryKernelSetComposesAnUnscaledBlockAsThePortableRowsDo) {
         const int n = 1 + static_cast<int>(random() % 70);
         const int rows = 1 + static_cast<int>(random() % 9);
         const std::ptrdiff_t sourcePitch = static_cast<std::ptrdiff_t>(n) * bytes + 4 * (random() % 3);
-        const std::ptrdiff_t destPitch = static_cast<std::ptrdiff_t>(n) * bytes + 6;
+        const std::ptrdiff_t destPitch = static_cast<std::ptrdiff_t>(n) * bytes + 8;
         std::vector<uint8_t> source(static_cast<size_t>(sourcePitch) * rows);
         for (auto& b : source) b = random() % 3 ? static_cast<uint8_t>(random()) : 0;
         std::vector<uint8_t> fast(static_cast<size_t>(destPitch) * rows), expected(fast.size());

@@ -4,6 +4,7 @@
 #include <random>
 
 #include "ddraw/changed_copy.h"
+#include "ddraw/first_difference.h"
 #include "ddraw/row_kernels.h"
 #include "graphics_support.h"
 
@@ -447,6 +448,93 @@ TEST(Blt, APlainCopyWritesAndReportsOnlyTheRowsThatDiffer) {
   ASSERT_EQ(device::gfx::planBlit(to, nullptr, narrow, nullptr, plan), device::gfx::RectCheck::Ok);
   EXPECT_FALSE(device::gfx::plainCopy(to, narrow, plan));
   EXPECT_FALSE(device::gfx::plainCopy(to, to, plan));
+}
+
+#if defined(__x86_64__)
+TEST(Blt, FirstDifferenceFindsTheFirstDifferingByteWithoutReadingPast) {
+  if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2";
+  for (size_t n : {1, 31, 32, 33, 127, 128, 129, 200, 480}) {
+    SCOPED_TRACE(n);
+    // Exactly n bytes each, so a read past them is the sanitizers' to see.
+    std::vector<uint8_t> a(n), b(n);
+    for (size_t i = 0; i < n; ++i) a[i] = b[i] = static_cast<uint8_t>(i * 7 + 1);
+    EXPECT_EQ(device::gfx::firstDifferenceAvx2(a.data(), b.data(), n), n);
+    for (size_t at : {size_t{0}, n / 2, n - 1}) {
+      std::vector<uint8_t> c = b;
+      c[at] ^= 0x80;
+      c[n - 1] ^= 0x01;  // a later difference does not hide the first
+      EXPECT_EQ(device::gfx::firstDifferenceAvx2(a.data(), c.data(), n), at) << at;
+    }
+  }
+}
+#endif
+
+TEST(Blt, APlainCopyMarksEveryRowItWritesInBothLayouts) {
+  // Rows of 40 pixels, 80 rows, copied whole from a source either just as
+  // wide (rows back to back) or 8 pixels wider (the copy starts at x = 8).
+  constexpr int kWidth = 40, kHeight = 80;
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, int>> changes;  // row, pixel
+    std::vector<int> skipped;                  // rows outside the record of rows that may differ
+    std::vector<int> marked;
+  };
+  auto range = [](int from, int to) {
+    std::vector<int> r;
+    for (int y = from; y < to; ++y) r.push_back(y);
+    return r;
+  };
+  const std::vector<Case> cases{
+      {"scattered", {{3, 0}, {10, 39}, {11, 20}, {12, 0}, {79, 39}}, {}, {3, 10, 11, 12, 79}},
+      // After 64 differing rows in a row the rest is written unread.
+      {"new picture",
+       [] {
+         std::vector<std::pair<int, int>> c;
+         for (int y = 5; y < 75; ++y) c.emplace_back(y, y % kWidth);
+         return c;
+       }(),
+       {},
+       range(5, kHeight)},
+      {"record", {{2, 5}, {4, 5}, {6, 5}}, {4, 5}, {2, 6}},
+  };
+  for (int extra : {0, 8})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.name << " extra=" << extra);
+      const int sourceWidth = kWidth + extra;
+      std::vector<uint16_t> source(static_cast<size_t>(sourceWidth) * kHeight), dest(kWidth * kHeight);
+      for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+          source[static_cast<size_t>(y) * sourceWidth + extra + x] = dest[y * kWidth + x] =
+              static_cast<uint16_t>(y * 131 + x);
+      for (auto [y, x] : c.changes) dest[y * kWidth + x] ^= 0x0100;
+      const std::vector<uint16_t> before = dest;
+      device::PixelView from{reinterpret_cast<uint8_t*>(source.data()), sourceWidth, kHeight, sourceWidth * 2,
+                             16};
+      device::PixelView to{reinterpret_cast<uint8_t*>(dest.data()), kWidth, kHeight, kWidth * 2, 16};
+      RECT sourceRect{extra, 0, sourceWidth, kHeight};
+      device::gfx::BlitPlan plan;
+      ASSERT_EQ(device::gfx::planBlit(to, nullptr, from, &sourceRect, plan), device::gfx::RectCheck::Ok);
+      ASSERT_TRUE(device::gfx::plainCopy(to, from, plan));
+      auto skipped = [&c](int y) {
+        return std::find(c.skipped.begin(), c.skipped.end(), y) != c.skipped.end();
+      };
+      device::ChangedRows differing(kHeight);
+      differing.clear();
+      for (int y = 0; y < kHeight; ++y)
+        if (!skipped(y)) differing.mark(y);
+      device::ChangedRows changed(kHeight);
+      changed.clear();
+      device::gfx::copyChangedRows(to, from, plan, changed, &differing);
+      for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x)
+          ASSERT_EQ(dest[y * kWidth + x], skipped(y)
+                                              ? before[y * kWidth + x]
+                                              : source[static_cast<size_t>(y) * sourceWidth + extra + x])
+              << y << "," << x;
+        const bool marked = std::find(c.marked.begin(), c.marked.end(), y) != c.marked.end();
+        EXPECT_EQ(changed.changed(y), marked) << y;
+      }
+    }
 }
 
 // Raw XRGB8888 pixels read through a context, which writes nothing.

@@ -70,6 +70,10 @@ class Rows {
     if (!contiguous_) prefetchAhead(y, in(y));
     return std::memcmp(out(y), in(y), bytes_) != 0;
   }
+  // A row just compared, and so already fetched ahead.
+  void copyRow(int y) const {
+    copyBytes(out(y), in(y), bytes_);
+  }
   void copy(int from, int end) const {
     if (contiguous_) return copyBytes(out(from), in(from), bytes_ * static_cast<size_t>(end - from));
     uint8_t* o = out(from);
@@ -138,7 +142,7 @@ void copyRun(const Rows& rows, int from, int end, int& differed, Written& writte
     // Each differing row is copied while it is fresh from the compare.
     int last = first;  // [first, last) differ and are copied
     do {
-      rows.copy(last, last + 1);
+      rows.copyRow(last);
       ++last, ++differed;
     } while (last < end && differed < kNewPicture && rows.differs(last));
     written.add(first, last);

@@ -1,8 +1,11 @@
 // GDI: pixels in the surface's own format, memory contexts and selection,
 // stretching, transparent and blended copies, and text.
 #include <algorithm>
+#include <random>
 
+#include "gdi/gdi_objects.h"
 #include "graphics_support.h"
+#include "text/font_face.h"
 
 using namespace graphics_test;
 using V = std::vector<uint32_t>;
@@ -273,4 +276,71 @@ TEST(GdiText, BoldIsWiderAndTheOpaqueModePaintsTheBox) {
   EXPECT_EQ(GetPixel(dc, regular.cx + 2, 1), 0u);
   ASSERT_EQ(s->ReleaseDC(dc), DD_OK);
   DeleteObject(bold);
+}
+
+namespace {
+
+uint32_t mixed(uint32_t text, uint32_t under, uint32_t coverage) {
+  return (text * coverage + under * (255 - coverage) + 127) / 255;
+}
+
+// `under` with the coverage at (x, y) blended towards `text`, clipped to
+// [clipLeft, clipRight), channel by channel as the pixel format has them.
+V blendedByHand(V under, int width, int depth, const device::text::Coverage& c, int x, int y, int clipLeft,
+                int clipRight, uint32_t text) {
+  const int shifts16[] = {11, 5, 0}, bits16[] = {5, 6, 5}, shifts32[] = {16, 8, 0};
+  for (int row = 0; row < c.height; ++row)
+    for (int col = 0; col < c.width; ++col) {
+      const int px = x + col, py = y + row;
+      if (px < clipLeft || px >= clipRight || py < 0 || py * width >= static_cast<int>(under.size()))
+        continue;
+      uint32_t& p = under[static_cast<size_t>(py) * width + px];
+      const uint32_t a = c.alpha[static_cast<size_t>(row) * c.width + col];
+      uint32_t out = 0;
+      for (int k = 0; k < 3; ++k) {
+        const int shift = depth == 16 ? shifts16[k] : shifts32[k];
+        const uint32_t mask = depth == 16 ? (1u << bits16[k]) - 1 : 0xFF;
+        out |= mixed((text >> shift) & mask, (p >> shift) & mask, a) << shift;
+      }
+      p = out;
+    }
+  return under;
+}
+
+}  // namespace
+
+TEST(GdiText, EveryPixelOfTheTextIsBlendedAndNoOtherChanges) {
+  struct Case {
+    const char* name;
+    int x;
+    bool clipped;  // to columns 9 .. 30 by the rectangle
+  };
+  const Case cases[] = {{"inside", 7, false},
+                        {"past the left edge", -5, false},
+                        {"past the right edge", 50, false},
+                        {"a few columns left at the right", 58, false},
+                        {"cut by the rectangle", 3, true}};
+  constexpr int kWidth = 61, kHeight = 20;
+  for (int depth : {16, 32}) {
+    Display display(depth, 240, 320);
+    std::mt19937 random(depth);
+    V background(kWidth * kHeight);
+    for (uint32_t& p : background) p = random() & (depth == 16 ? 0xFFFF : 0xFFFFFF);
+    const device::text::Coverage coverage =
+        *device::text::render(device::gdi::defaultFont()->request, "Wave 58");
+    const uint32_t text = depth == 16 ? 0xFD20 : 0xFFA500;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(depth));
+      IDirectDrawSurface* s = display.offscreen(kWidth, kHeight, background);
+      HDC dc;
+      ASSERT_EQ(s->GetDC(&dc), DD_OK);
+      SetBkMode(dc, TRANSPARENT);
+      SetTextColor(dc, 0x00A5FF);
+      RECT rect{9, 0, 30, kHeight};
+      EXPECT_EQ(ExtTextOutW(dc, c.x, 3, c.clipped ? ETO_CLIPPED : 1, &rect, L"Wave 58", 7, nullptr), TRUE);
+      ASSERT_EQ(s->ReleaseDC(dc), DD_OK);
+      EXPECT_EQ(rawPixels(s), blendedByHand(background, kWidth, depth, coverage, c.x, 3, c.clipped ? 9 : 0,
+                                            c.clipped ? 30 : kWidth, text));
+    }
+  }
 }

@@ -28,6 +28,17 @@ std::string textOf(LPCWSTR text, UINT count) {
   return utf8(std::wstring_view(text, n));
 }
 
+// A 16-bit row span widened over uncovered columns of [x0, x1) to whole
+// 8-pixel steps of the blend, when they fit: a 16-bit blend leaves uncovered
+// pixels exactly as they are. (A 32-bit one clears their unused top byte, so
+// its spans stay as they were.)
+void widenToSteps(int64_t& begin, int64_t& end, int64_t x0, int64_t x1) {
+  const int64_t wanted = (end - begin + 7) / 8 * 8;
+  if (wanted > x1 - x0) return;
+  end = std::min(x1, begin + wanted);
+  begin = end - wanted;
+}
+
 // Glyph coverage into the rows x0..x1, y0..y1 of the view (already
 // clipped): each row from its first covered pixel to its last, in one go,
 // since the blend leaves uncovered pixels exactly as they are.
@@ -39,9 +50,9 @@ void blendRows(const PixelView& view, const text::Coverage& c, int64_t left, int
     const size_t cy = static_cast<size_t>(y - top);
     const uint32_t first = c.rowRuns[cy], last = c.rowRuns[cy + 1];
     if (first == last) continue;
-    const int64_t begin = std::max(x0, left + c.runs[first].begin),
-                  end = std::min(x1, left + c.runs[last - 1].end);
+    int64_t begin = std::max(x0, left + c.runs[first].begin), end = std::min(x1, left + c.runs[last - 1].end);
     if (begin >= end) continue;
+    if constexpr (sizeof(Pixel) == 2) widenToSteps(begin, end, x0, x1);
     const uint8_t* coverage = c.alpha.data() + cy * c.width + (begin - left);
     auto* row = reinterpret_cast<Pixel*>(gfx::pixelAddress(view, 0, static_cast<int>(y))) + begin;
     const int n = static_cast<int>(end - begin);

@@ -15,6 +15,7 @@ namespace device::text {
 namespace {
 
 constexpr size_t kCachedStrings = 128;
+constexpr int kMaskStep = 8;  // see Coverage::width
 
 std::string findFace(bool bold) {
   std::string file;
@@ -122,14 +123,14 @@ bool renderInto(TTF_Font* font, const std::string& utf8, Coverage& out) {
     return advance == 0;
   }
   if (s->format->BytesPerPixel == 4 && SDL_LockSurface(s) == 0) {
-    out.width = s->w;
+    out.width = (s->w + kMaskStep - 1) / kMaskStep * kMaskStep;
     const int rows = std::min(s->h, out.height);
     out.alpha.assign(static_cast<size_t>(out.width) * out.height, 0);
     const int alphaShift = s->format->Ashift;
     for (int y = 0; y < rows; ++y) {
       const auto* row =
           reinterpret_cast<const uint8_t*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch;
-      for (int x = 0; x < out.width; ++x) {
+      for (int x = 0; x < s->w; ++x) {
         uint32_t p;
         std::memcpy(&p, row + 4 * x, 4);
         out.alpha[static_cast<size_t>(y) * out.width + x] = static_cast<uint8_t>(p >> alphaShift);

@@ -23,7 +23,9 @@ FontSpec defaultSpec(int screenWidth);
 FontSpec specForHeight(int height, int weight, int screenWidth);
 
 struct Coverage {
-  int width = 0;               // of the mask
+  // Of the mask: the rendered width rounded up to a multiple of 8 with
+  // uncovered columns, so that a row's blend may run in whole 8-pixel steps.
+  int width = 0;
   int height = 0;              // the font's cell height
   int advance = 0;             // the string's advance width
   std::vector<uint8_t> alpha;  // width × height, 0 none .. 255 full

@@ -20,12 +20,17 @@ constexpr COLORREF kBackground = 0x00FFFFFF;  // the background box of OPAQUE mo
 constexpr UINT kHorizontal = 6;               // TA_LEFT 0, right 2, TA_CENTER 6
 constexpr UINT kRight = 2;
 
-// At most `count` characters, stopping early at a terminator.
+// At most `count` characters, stopping early at a terminator. ASCII, what
+// a program mostly draws, is its own UTF-8 and is copied as it is.
 std::string textOf(LPCWSTR text, UINT count) {
   if (!text) return {};
   size_t n = 0;
-  while (n < count && text[n]) ++n;
-  return utf8(std::wstring_view(text, n));
+  bool ascii = true;
+  for (; n < count && text[n]; ++n) ascii = ascii && static_cast<uint32_t>(text[n]) < 0x80;
+  if (!ascii) return utf8(std::wstring_view(text, n));
+  std::string out(n, '\0');
+  std::transform(text, text + n, out.begin(), [](wchar_t c) { return static_cast<char>(c); });
+  return out;
 }
 
 // A 16-bit row span widened over uncovered columns of [x0, x1) to whole

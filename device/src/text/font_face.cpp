@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -41,6 +42,7 @@ struct Faces {
   std::string files[2];  // regular, bold
   std::map<std::pair<int, bool>, TTF_Font*> open;
   std::unordered_map<std::string, Coverage> rendered;
+  std::string key;  // the last string's, kept for its room
 
   // At exit, so that the faces and fontconfig's tables are not reported as leaks.
   ~Faces() {
@@ -81,12 +83,15 @@ TTF_Font* fontFor(Faces& f, const FontSpec& request) {
   return font;
 }
 
-std::string cacheKey(const FontSpec& request, const std::string& utf8) {
-  std::string key = std::to_string(request.emPixels);
+// The key of a rendered string, written over `key` so that a cached string
+// is found without an allocation.
+void writeCacheKey(std::string& key, const FontSpec& request, const std::string& utf8) {
+  char digits[16];
+  char* end = std::to_chars(digits, digits + sizeof digits, request.emPixels).ptr;
+  key.assign(digits, static_cast<size_t>(end - digits));
   key += request.bold ? 'b' : 'r';
   key += '|';
   key += utf8;
-  return key;
 }
 
 // Drawing then skips the empty stretches between and around the glyphs.
@@ -164,13 +169,13 @@ const Coverage* render(const FontSpec& request, const std::string& utf8) {
   std::lock_guard guard(f.lock);
   TTF_Font* font = fontFor(f, request);
   if (!font) return nullptr;
-  std::string key = cacheKey(request, utf8);
-  auto it = f.rendered.find(key);
+  writeCacheKey(f.key, request, utf8);
+  auto it = f.rendered.find(f.key);
   if (it != f.rendered.end()) return &it->second;
   if (f.rendered.size() >= kCachedStrings) f.rendered.clear();
   Coverage c;
   if (!renderInto(font, utf8, c)) return nullptr;
-  return &f.rendered.emplace(std::move(key), std::move(c)).first->second;
+  return &f.rendered.emplace(f.key, std::move(c)).first->second;
 }
 
 bool measure(const FontSpec& request, const std::string& utf8, int& advance, int& height) {

@@ -112,6 +112,50 @@ TEST(Gdi, SelectObjectReturnsWhatItReplaced) {
   EXPECT_EQ(DeleteObject(GetStockObject(BLACK_BRUSH)), TRUE);
 }
 
+TEST(Gdi, AContextTakenAgainStartsAfreshAndOneGivenBackIsRefused) {
+  Display display(16, 240, 320);
+  IDirectDrawSurface* s = display.offscreen(40, 20);
+  LOGFONTW lf{};
+  lf.lfHeight = 20;
+  HFONT font = CreateFontIndirectW(&lf), other = CreateFontIndirectW(&lf);
+  HDC first;
+  ASSERT_EQ(s->GetDC(&first), DD_OK);
+  HGDIOBJ defaultFont = SelectObject(first, font);
+  SetBkMode(first, TRANSPARENT);
+  SetTextColor(first, kRed);
+  SetTextAlign(first, TA_CENTER);
+  ExtTextOutW(first, 20, 0, 1, nullptr, L"Ag", 2, nullptr);
+  ASSERT_EQ(s->ReleaseDC(first), DD_OK);
+  EXPECT_EQ(SetTextColor(first, kWhite), CLR_INVALID) << "given back";
+  EXPECT_EQ(DeleteObject(font), TRUE) << "no longer selected";
+
+  HDC second;
+  ASSERT_EQ(s->GetDC(&second), DD_OK);
+  EXPECT_EQ(SetBkMode(second, TRANSPARENT), OPAQUE);
+  EXPECT_EQ(SetTextColor(second, kWhite), 0u);
+  EXPECT_EQ(SetTextAlign(second, TA_LEFT), static_cast<UINT>(TA_LEFT | TA_TOP));
+  EXPECT_EQ(SelectObject(second, other), defaultFont);
+  int top = 0, bottom = 0;
+  ASSERT_TRUE(device::gdi::writtenRows(second, top, bottom));
+  EXPECT_GE(top, bottom) << "nothing drawn into it yet";
+  SelectObject(second, defaultFont);
+  ASSERT_EQ(s->ReleaseDC(second), DD_OK);
+  EXPECT_EQ(DeleteObject(other), TRUE);
+
+  // Memory contexts after surface ones: each its own 1 x 1 bitmap.
+  for (int round = 0; round < 2; ++round) {
+    HDC memory = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(memory, 3, 2);
+    HGDIOBJ own = SelectObject(memory, bitmap);
+    BITMAP info{};
+    ASSERT_EQ(GetObject(own, sizeof info, &info), static_cast<int>(sizeof info));
+    EXPECT_EQ(info.bmWidth, 1);
+    EXPECT_EQ(DeleteDC(memory), TRUE);
+    EXPECT_EQ(DeleteObject(bitmap), TRUE) << "let go with its context";
+  }
+  EXPECT_EQ(device::testing::liveDCs(), 0);
+}
+
 TEST(Gdi, StretchTransparentAndBlendedCopies) {
   Display display(32);
   MemoryBitmap picture(2, 1);

@@ -3,6 +3,7 @@
 #include "gdi/gdi_objects.h"
 
 #include <algorithm>
+#include <array>
 #include <new>
 #include <unordered_map>
 #include <unordered_set>
@@ -18,9 +19,23 @@ namespace {
 
 constexpr int kMaxSide = 16384;
 
+constexpr size_t kSpareDCs = 4;
+
 struct Registry {
+  using DCs = std::unordered_set<const DeviceDC*>;
+  // A context given back, kept with its entry of `dcs`: a program takes a
+  // surface's context several times a frame, and the next one then costs no
+  // allocation.
+  struct SpareDC {
+    std::unique_ptr<DeviceDC> dc;
+    DCs::node_type entry;
+  };
+
   std::unordered_set<const DeviceGdiObject*> objects;
-  std::unordered_set<const DeviceDC*> dcs;
+  DCs dcs;
+  const DeviceDC* lastDC = nullptr;  // the live context last asked for
+  std::array<SpareDC, kSpareDCs> spare;
+  size_t spares = 0;
   std::unordered_map<const void*, int> ids;
   int nextId = 1;
   int counted = 0;  // live objects that are not stock
@@ -53,21 +68,42 @@ int screenWidth() {
   return device::options().screenWidth;
 }
 
+// A spare context as new, listed again; null when there is none.
+DeviceDC* reuseDC(Registry& r) {
+  if (r.spares == 0) return nullptr;
+  Registry::SpareDC& spare = r.spare[--r.spares];
+  DeviceDC* dc = spare.dc.release();
+  *dc = DeviceDC{};
+  r.dcs.insert(std::move(spare.entry));
+  return dc;
+}
+
 DeviceDC* newDC() {
-  auto* dc = new (std::nothrow) DeviceDC;
-  if (!dc) return nullptr;
-  dc->id = registry().nextId++;
+  Registry& r = registry();
+  DeviceDC* dc = reuseDC(r);
+  if (!dc) {
+    dc = new (std::nothrow) DeviceDC;
+    if (!dc) return nullptr;
+    r.dcs.insert(dc);
+  }
+  dc->id = r.nextId++;
   dc->font = defaultFont();
   ++dc->font->selections;
-  registry().dcs.insert(dc);
   return dc;
 }
 
 void freeDC(DeviceDC* dc) {
-  registry().dcs.erase(dc);
+  Registry& r = registry();
+  Registry::DCs::node_type entry = r.dcs.extract(dc);
+  if (r.lastDC == dc) r.lastDC = nullptr;
   if (dc->bitmap) dc->bitmap->selectedInto = nullptr;
   if (dc->font) --dc->font->selections;
   if (dc->initial) delist(dc->initial.get());
+  dc->initial.reset();
+  if (entry && r.spares < kSpareDCs) {
+    r.spare[r.spares++] = Registry::SpareDC{std::unique_ptr<DeviceDC>(dc), std::move(entry)};
+    return;
+  }
   delete dc;
 }
 
@@ -135,7 +171,11 @@ Font* asFont(HGDIOBJ object) {
 }
 
 DeviceDC* asDC(HDC dc) {
-  return dc && registry().dcs.count(dc) ? dc : nullptr;
+  Registry& r = registry();
+  if (dc && dc == r.lastDC) return dc;
+  if (!dc || !r.dcs.count(dc)) return nullptr;
+  r.lastDC = dc;
+  return dc;
 }
 
 HDC createSurfaceDC(const PixelView& pixels) {

@@ -34,11 +34,12 @@ std::string textOf(LPCWSTR text, UINT count) {
 }
 
 // A 16-bit row span widened over uncovered columns of [x0, x1) to whole
-// 8-pixel steps of the blend, when they fit: a 16-bit blend leaves uncovered
+// steps of the blend kernels, when they fit: a 16-bit blend leaves uncovered
 // pixels exactly as they are. (A 32-bit one clears their unused top byte, so
 // its spans stay as they were.)
 void widenToSteps(int64_t& begin, int64_t& end, int64_t x0, int64_t x1) {
-  const int64_t wanted = (end - begin + 7) / 8 * 8;
+  constexpr int64_t step = text::kMaskColumns;
+  const int64_t wanted = (end - begin + step - 1) / step * step;
   if (wanted > x1 - x0) return;
   end = std::min(x1, begin + wanted);
   begin = end - wanted;

@@ -16,7 +16,6 @@ namespace device::text {
 namespace {
 
 constexpr size_t kCachedStrings = 128;
-constexpr int kMaskStep = 8;  // see Coverage::width
 
 std::string findFace(bool bold) {
   std::string file;
@@ -128,7 +127,7 @@ bool renderInto(TTF_Font* font, const std::string& utf8, Coverage& out) {
     return advance == 0;
   }
   if (s->format->BytesPerPixel == 4 && SDL_LockSurface(s) == 0) {
-    out.width = (s->w + kMaskStep - 1) / kMaskStep * kMaskStep;
+    out.width = (s->w + kMaskColumns - 1) / kMaskColumns * kMaskColumns;
     const int rows = std::min(s->h, out.height);
     out.alpha.assign(static_cast<size_t>(out.width) * out.height, 0);
     const int alphaShift = s->format->Ashift;

@@ -22,9 +22,12 @@ FontSpec defaultSpec(int screenWidth);
 // A font of a cell height (> 0) or em height (< 0) in pixels; 0: the default.
 FontSpec specForHeight(int height, int weight, int screenWidth);
 
+inline constexpr int kMaskColumns = 16;  // the widest step of the 16-bit blends (AVX2)
+
 struct Coverage {
-  // Of the mask: the rendered width rounded up to a multiple of 8 with
-  // uncovered columns, so that a row's blend may run in whole 8-pixel steps.
+  // Of the mask: the rendered width rounded up to a multiple of
+  // kMaskColumns with uncovered columns, so that a row's blend may run in
+  // whole steps of the blend kernels.
   int width = 0;
   int height = 0;              // the font's cell height
   int advance = 0;             // the string's advance width

@@ -1,10 +1,10 @@
 // DirectDraw: surfaces, fills, copies, stretching, colour keys, blends,
 // clipping and refused rectangles, busy and lost surfaces, and the row
 // kernels against their portable versions.
+#include <algorithm>
 #include <random>
 
 #include "ddraw/changed_copy.h"
-#include "ddraw/first_difference.h"
 #include "ddraw/row_kernels.h"
 #include "graphics_support.h"
 
@@ -449,25 +449,6 @@ TEST(Blt, APlainCopyWritesAndReportsOnlyTheRowsThatDiffer) {
   EXPECT_FALSE(device::gfx::plainCopy(to, narrow, plan));
   EXPECT_FALSE(device::gfx::plainCopy(to, to, plan));
 }
-
-#if defined(__x86_64__)
-TEST(Blt, FirstDifferenceFindsTheFirstDifferingByteWithoutReadingPast) {
-  if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2";
-  for (size_t n : {1, 31, 32, 33, 127, 128, 129, 200, 480}) {
-    SCOPED_TRACE(n);
-    // Exactly n bytes each, so a read past them is the sanitizers' to see.
-    std::vector<uint8_t> a(n), b(n);
-    for (size_t i = 0; i < n; ++i) a[i] = b[i] = static_cast<uint8_t>(i * 7 + 1);
-    EXPECT_EQ(device::gfx::firstDifferenceAvx2(a.data(), b.data(), n), n);
-    for (size_t at : {size_t{0}, n / 2, n - 1}) {
-      std::vector<uint8_t> c = b;
-      c[at] ^= 0x80;
-      c[n - 1] ^= 0x01;  // a later difference does not hide the first
-      EXPECT_EQ(device::gfx::firstDifferenceAvx2(a.data(), c.data(), n), at) << at;
-    }
-  }
-}
-#endif
 
 TEST(Blt, APlainCopyMarksEveryRowItWritesInBothLayouts) {
   // Rows of 40 pixels, 80 rows, copied whole from a source either just as

@@ -178,24 +178,16 @@ __attribute__((target("avx2"))) void compose16Avx2(uint16_t* dst, const uint16_t
 __attribute__((target("avx2"))) void compose32Avx2(uint32_t* dst, const uint32_t* src, int n, uint32_t key) {
   compose256(dst, src, n, key);
 }
-template <typename Pixel>
-[[gnu::always_inline]] inline __attribute__((target("avx2"))) void composeBlock256(const PixelBlock& block,
-                                                                                   Pixel key) {
-  prefetchFirst(block);
-  for (int r = 0; r < block.rows; ++r) {
-    prefetchAhead(block, r);
-    compose256Row(reinterpret_cast<Pixel*>(block.dest + r * block.destPitch),
-                  reinterpret_cast<const Pixel*>(block.source + r * block.sourcePitch), block.n, key);
-  }
-}
-
 // A block's rows need the upper halves cleared once, not once a row: the
 // rows of a sprite are short, and the clearing costs as much as one of them.
 __attribute__((target("avx2"))) void composeBlockAvx2(const PixelBlock& block, uint32_t key) {
+  const auto row = [](auto* dst, const auto* src, int n, auto k) __attribute__((target("avx2"))) {
+    compose256Row(dst, src, n, k);
+  };
   if (block.bytesPerPixel == 4)
-    composeBlock256<uint32_t>(block, key);
+    composeBlockRows<uint32_t>(block, key, row);
   else
-    composeBlock256<uint16_t>(block, static_cast<uint16_t>(key));
+    composeBlockRows<uint16_t>(block, static_cast<uint16_t>(key), row);
   _mm256_zeroupper();
 }
 __attribute__((target("avx2"))) void fill16Avx2(uint16_t* dst, int n, uint16_t value) {

@@ -217,6 +217,14 @@ TEST_F(RealWindow, MenuLetterboxedPlayStartsTheTrackAndTheBackKeyLeavesThenQuits
   // The click lands on Play through the letterbox.
   click(240 + kPlayX, kStrip + kPlayY);
   EXPECT_EQ(waitForScreen(playfield, kSky, 240, kStrip + kSky.y), "");
+  // The sound device is written in real time: on a quick run the steps above
+  // take less than the second of sound checked below.
+  const auto aSecondPlayed = [this] {
+    std::error_code error;
+    const auto bytes = fs::file_size(folder_.file("audio.raw"), error);
+    return !error && bytes >= 44100u * 4;
+  };
+  EXPECT_TRUE(test_support::waitFor(aSecondPlayed, std::chrono::seconds(10)));
 
   key("Escape");  // leaves the track: the menu, without the slide-in
   EXPECT_EQ(waitForScreen(menu, kScreen, 240, kStrip), "");

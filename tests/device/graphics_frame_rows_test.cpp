@@ -118,35 +118,58 @@ TEST(FrameRows, EveryWayOfDrawingBetweenWholeCopiesReachesTheScreen) {
          ASSERT_EQ(s.primary->Restore(), DD_OK);
        }},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Display display(32, kW, kH);
-    test_support::ComApartment com;
-    IImagingFactory* factory = nullptr;
-    ASSERT_EQ(CoCreateInstance(CLSID_ImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IImagingFactory,
-                               reinterpret_cast<void**>(&factory)),
-              S_OK);
-    Scene scene{};
-    ASSERT_EQ(factory->CreateImageFromFile(picture().c_str(), &scene.image), S_OK);
-    scene.bitmap = SHLoadImageFile(picture().c_str());
-    ASSERT_NE(scene.bitmap, nullptr);
-    V pixels(kW * kH);
-    for (int i = 0; i < kW * kH; ++i) pixels[i] = 0x030201u * (i + 1);
-    scene.background = display.offscreen(kW, kH, pixels);
-    scene.back = display.offscreen(kW, kH);
-    scene.primary = display.primary();
-    for (int frame = 0; frame < 4; ++frame) {
-      SCOPED_TRACE("frame " + std::to_string(frame));
-      ASSERT_EQ(scene.back->Blt(nullptr, scene.background, nullptr, 0, nullptr), DD_OK);
-      ASSERT_EQ(readThroughDC(scene.back), readThroughDC(scene.background));
-      if (frame == 2) c.draw(scene);
-      ASSERT_EQ(scene.primary->Blt(nullptr, scene.back, nullptr, 0, nullptr), DD_OK);
-      ASSERT_EQ(readThroughDC(scene.primary), readThroughDC(scene.back));
+  // How the background goes into the back buffer each frame: whole, as a
+  // strip's frame, stretched. A copy that repeats the last one exactly
+  // rewrites only the rows written since, so each must still undo every
+  // drawing of the frame before.
+  struct Copy {
+    const char* name;
+    int backgroundWidth;
+    RECT source;
+  };
+  const Copy copies[] = {
+      {"whole", kW, {0, 0, kW, kH}},
+      {"strip", 3 * kW, {kW, 0, 2 * kW, kH}},
+      {"stretched", kW, {1, 1, kW / 2 + 1, kH / 2 + 1}},
+  };
+  for (const Copy& copy : copies)
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(copy.name) + ": " + c.name);
+      Display display(32, kW, kH);
+      test_support::ComApartment com;
+      IImagingFactory* factory = nullptr;
+      ASSERT_EQ(CoCreateInstance(CLSID_ImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IImagingFactory,
+                                 reinterpret_cast<void**>(&factory)),
+                S_OK);
+      Scene scene{};
+      ASSERT_EQ(factory->CreateImageFromFile(picture().c_str(), &scene.image), S_OK);
+      scene.bitmap = SHLoadImageFile(picture().c_str());
+      ASSERT_NE(scene.bitmap, nullptr);
+      const int w = copy.backgroundWidth;
+      V pixels(w * kH);
+      for (int i = 0; i < w * kH; ++i) pixels[i] = 0x030201u * (i + 1);
+      scene.background = display.offscreen(w, kH, pixels);
+      scene.back = display.offscreen(kW, kH);
+      scene.primary = display.primary();
+      for (int frame = 0; frame < 5; ++frame) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        RECT source = copy.source, to{0, 0, kW, kH};
+        ASSERT_EQ(scene.back->Blt(&to, scene.background, &source, 0, nullptr), DD_OK);
+        // What a full copy gives, on a surface the copy does not cover (so
+        // the background keeps the back buffer as the one it was last
+        // copied to whole, and nothing is read from the background).
+        IDirectDrawSurface* fresh = display.offscreen(kW + 1, kH + 1);
+        ASSERT_EQ(fresh->Blt(&to, scene.background, &source, 0, nullptr), DD_OK);
+        V full = readThroughDC(fresh);
+        ASSERT_EQ(readThroughDC(scene.back), full);
+        if (frame == 2) c.draw(scene);
+        ASSERT_EQ(scene.primary->Blt(nullptr, scene.back, nullptr, 0, nullptr), DD_OK);
+        ASSERT_EQ(readThroughDC(scene.primary), readThroughDC(scene.back));
+      }
+      DeleteObject(scene.bitmap);
+      scene.image->Release();
+      factory->Release();
     }
-    DeleteObject(scene.bitmap);
-    scene.image->Release();
-    factory->Release();
-  }
 }
 
 TEST(FrameRows, AWholeCopyFromAWiderOrTallerSurfaceAtAnotherOffsetMovesEveryRow) {

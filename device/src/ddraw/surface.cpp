@@ -74,7 +74,8 @@ Surface::Surface(bool primary, int width, int height, DWORD caps)
       stamp_(live().nextStamp++) {
   bitsPerPixel_ = displayDepth();
   pitch_ = (width * gfx::bytesPerPixel(bitsPerPixel_) + 3) & ~3;
-  for (ChangedRows* rows : {&sinceGiven_, &sinceTaken_, &copied_, &differing_}) rows->resize(height);
+  for (ChangedRows* rows : {&sinceGiven_, &sinceTaken_, &copied_, &differing_, &sinceCovered_})
+    rows->resize(height);
   live().surfaces.insert(this);
   if (primary) live().primary = this;
 }
@@ -156,6 +157,7 @@ void Surface::restamp() {
 void Surface::wrote(int top, int bottom) {
   sinceGiven_.mark(top, bottom);
   sinceTaken_.mark(top, bottom);
+  sinceCovered_.mark(top, bottom);
   if (primary_) device::screenChanges().mark(top, bottom);
 }
 
@@ -163,7 +165,34 @@ void Surface::wrote(const ChangedRows& rows) {
   if (!rows.any()) return;
   sinceGiven_.add(rows);
   sinceTaken_.add(rows);
+  sinceCovered_.add(rows);
   if (primary_) device::screenChanges().add(rows);
+}
+
+Surface::Cover Surface::coverOf(const gfx::BlitPlan& plan, uint64_t stamp, const uint32_t* key,
+                                int sourceBits) const {
+  // The screen's memory is the window's as well, so only off-screen pixels
+  // are known to hold what was last copied there.
+  if (primary_ || key || stamp == 0 || !covers(plan.clipped)) return Cover{};
+  return Cover{stamp, plan.source, plan.destLeft, plan.destTop, plan.destWidth, plan.destHeight, sourceBits};
+}
+
+void Surface::recopy(const PixelView& to, const PixelView& source, const gfx::BlitPlan& plan,
+                     uint64_t stamp) {
+  gfx::BlitPlan rows = plan;
+  for (int y = 0; y < height_;) {
+    if (!sinceCovered_.changed(y)) {
+      ++y;
+      continue;
+    }
+    int end = y + 1;
+    while (end < height_ && sinceCovered_.changed(end)) ++end;
+    rows.clipped.top = y;
+    rows.clipped.bottom = end;
+    gfx::copy(to, source, rows, nullptr, stamp);
+    wrote(y, end);
+    y = end;
+  }
 }
 
 void Surface::plainCopyFrom(Surface& from, const PixelView& to, const PixelView& source,
@@ -301,13 +330,20 @@ HRESULT Surface::blt(RECT* dest, IDirectDrawSurface* source, RECT* sourceRect, D
   if (!key && from != this && covers(plan.clipped)) fillPending_ = false;  // every pixel is overwritten
   PixelView sourcePixels = from->pixels();
   PixelView destPixels = pixels();
-  if (!key && gfx::plainCopy(destPixels, sourcePixels, plan)) {
+  // The screen and the surface itself change under a copy of them.
+  const uint64_t stamp = from->primary_ || from == this ? 0 : from->stamp_;
+  const Cover cover = coverOf(plan, stamp, key, sourcePixels.bitsPerPixel);
+  if (cover.stamp != 0 && cover == cover_) {
+    recopy(destPixels, sourcePixels, plan, stamp);
+  } else if (!key && gfx::plainCopy(destPixels, sourcePixels, plan)) {
     plainCopyFrom(*from, destPixels, sourcePixels, plan);
   } else {
-    // The screen and the surface itself change under a stretch of them.
-    const uint64_t stamp = from->primary_ || from == this ? 0 : from->stamp_;
     gfx::copy(destPixels, sourcePixels, plan, key, stamp);
     wrote(plan.clipped.top, plan.clipped.bottom);
+  }
+  if (cover.stamp != 0) {
+    cover_ = cover;
+    sinceCovered_.clear();
   }
   changed();
   return DD_OK;

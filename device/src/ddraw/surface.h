@@ -78,6 +78,25 @@ class Surface final : public IDirectDrawSurface {
   // primary's go to the window at the next present).
   void wrote(int top, int bottom);
   void wrote(const ChangedRows& rows);
+  // The last opaque copy over the whole surface, when it came from another
+  // surface's contents: a copy that repeats it exactly (the background
+  // stretched onto the back buffer every frame) rewrites only the rows
+  // written since, as the others still hold what it would write.
+  struct Cover {
+    uint64_t stamp = 0;  // the source's contents, 0 for none
+    RECT source{};
+    int64_t left = 0, top = 0, width = 0, height = 0;  // the unclipped destination
+    int bitsPerPixel = 0;                              // the source's
+    bool operator==(const Cover& o) const {
+      return stamp == o.stamp && source.left == o.source.left && source.top == o.source.top &&
+             source.right == o.source.right && source.bottom == o.source.bottom && left == o.left &&
+             top == o.top && width == o.width && height == o.height && bitsPerPixel == o.bitsPerPixel;
+    }
+  };
+  // The cover a blit makes, or one of stamp 0 when it makes none.
+  Cover coverOf(const gfx::BlitPlan& plan, uint64_t stamp, const uint32_t* key, int sourceBits) const;
+  // The rows written since the last cover, copied again as `plan` copies them.
+  void recopy(const PixelView& to, const PixelView& source, const gfx::BlitPlan& plan, uint64_t stamp);
   // An opaque copy of the same size and format from another surface.
   void plainCopyFrom(Surface& from, const PixelView& to, const PixelView& source, const gfx::BlitPlan& plan);
   // The colour key as a pixel of this format, or null when no pixel can match.
@@ -110,6 +129,8 @@ class Surface final : public IDirectDrawSurface {
   ChangedRows sinceTaken_;  // written since the last whole copy from takenFrom_
   int givenTo_ = 0, takenFrom_ = 0;
   ChangedRows copied_, differing_;  // the working records of a copy
+  Cover cover_;
+  ChangedRows sinceCovered_;  // written since cover_
 };
 
 }  // namespace device::ddraw

@@ -9,7 +9,10 @@
 //   floor      memcpy moving as many bytes as the device must read and write
 //              for those frames, between two screen-sized buffers (a fill
 //              that an opaque copy of the whole screen overwrites before
-//              anything reads it is not counted: the device leaves it out);
+//              anything reads it is not counted, nor the rows a copy over
+//              the whole back buffer that repeats the one before need not
+//              move, still holding what it wrote: the device leaves both
+//              out);
 //   floor_in_place  the same bytes moved from and to where they lie: each
 //              picture read where the device keeps it (a scaled one from its
 //              copy at the drawn size), each row where it is drawn.
@@ -321,6 +324,37 @@ struct Traffic {
   std::vector<std::vector<Move>> frames;
 };
 
+bool sameRect(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+bool sameCopy(const Op& a, const Op& b) {
+  return a.source == b.source && a.flags == b.flags && sameRect(a.dest, b.dest) && sameRect(a.src, b.src);
+}
+
+// A copy over the whole back buffer that repeats `cover`, the last one: the
+// rows written since are read again from where it read them and written
+// again, each run of them one block of rows.
+void repeatCover(Traffic& t, std::vector<Move>& moves, const Move& cover, std::vector<bool>& since) {
+  const auto rows = static_cast<int>(since.size());
+  for (int y = 0; y < rows;) {
+    if (!since[static_cast<size_t>(y)]) {
+      ++y;
+      continue;
+    }
+    int end = y + 1;
+    while (end < rows && since[static_cast<size_t>(end)]) ++end;
+    Move m = cover;
+    m.fromAt += static_cast<size_t>(y) * m.fromPitch;
+    m.toAt += static_cast<size_t>(y) * m.toPitch;
+    m.rows = end - y;
+    t.bytes += 2.0 * static_cast<double>(m.bytes) * m.rows;
+    moves.push_back(m);
+    y = end;
+  }
+  std::fill(since.begin(), since.end(), false);
+}
+
 // Bytes read and written by the device for one scene, every frame counted:
 // a blit reads one source pixel for each destination pixel and writes it
 // (keyed: only those that are not the key); text writes the pixels it
@@ -343,6 +377,15 @@ Traffic sceneTraffic(Ours& ours, const Config& c, const std::vector<std::vector<
     unscaled[p.id] = static_cast<int>(t.buffers.size());
     t.buffers.push_back(static_cast<size_t>(sizes[p.id].first) * sizes[p.id].second * bytes);
   }
+  // The last copy over the whole back buffer, and the rows written since:
+  // a copy that repeats it moves only those rows, as the device does.
+  const Op* cover = nullptr;
+  Move coverMove;
+  std::vector<bool> sinceCover(static_cast<size_t>(c.height), true);
+  const auto wrote = [&](LONG top, LONG bottom) {
+    for (LONG y = std::max<LONG>(top, 0); y < std::min<LONG>(bottom, c.height); ++y)
+      sinceCover[static_cast<size_t>(y)] = true;
+  };
   for (const std::vector<Op>& ops : frames) {
     std::vector<Move>& moves = t.frames.emplace_back();
     for (size_t i = 0; i < ops.size(); ++i) {
@@ -351,6 +394,7 @@ Traffic sceneTraffic(Ours& ours, const Config& c, const std::vector<std::vector<
         if (i + 1 < ops.size() && coversScreen(ops[i + 1], c)) continue;
         t.bytes += double(c.width) * c.height * bytes;
         moves.push_back(Move{true, 0, kBackBuffer, 0, 0, 0, 0, screenRow * c.height, 1});
+        wrote(0, c.height);
         continue;
       }
       if (op.kind == Op::Text) {
@@ -365,11 +409,25 @@ Traffic sceneTraffic(Ours& ours, const Config& c, const std::vector<std::vector<
           }
         t.bytes += 2.0 * static_cast<double>(changed) * bytes;
         // Read and written where the text lies, as one block.
-        if (changed > 0)
+        if (changed > 0) {
           moves.push_back(Move{false, kBackBuffer, kBackBuffer, first, first, 0, 0, changed * bytes, 1});
+          for (size_t at = 0; at + bytes <= before.size(); at += bytes)
+            if (std::memcmp(&before[at], &after[at], bytes) != 0) {
+              const auto y = static_cast<LONG>(at / screenRow);
+              wrote(y, y + 1);
+            }
+        }
         continue;
       }
       if (ours.run(op) != DD_OK) continue;
+      if (coversScreen(op, c) && cover && sameCopy(*cover, op)) {
+        repeatCover(t, moves, coverMove, sinceCover);
+        continue;
+      }
+      if (coversScreen(op, c)) {
+        cover = &op;
+        std::fill(sinceCover.begin(), sinceCover.end(), false);
+      }
       const int destW = op.dest.right - op.dest.left, destH = op.dest.bottom - op.dest.top;
       RECT clipped{std::max<LONG>(op.dest.left, 0), std::max<LONG>(op.dest.top, 0),
                    std::min<LONG>(op.dest.right, c.width), std::min<LONG>(op.dest.bottom, c.height)};
@@ -397,6 +455,7 @@ Traffic sceneTraffic(Ours& ours, const Config& c, const std::vector<std::vector<
       }
       t.bytes += double(shown + written) * bytes;
       if (written == 0) continue;
+      if (!coversScreen(op, c)) wrote(clipped.top, clipped.bottom);
       Move m;
       m.to = kBackBuffer;
       m.toPitch = screenRow;
@@ -420,6 +479,7 @@ Traffic sceneTraffic(Ours& ours, const Config& c, const std::vector<std::vector<
         m.fromAt = static_cast<size_t>(dy) * m.fromPitch + static_cast<size_t>(dx) * bytes;
       }
       moves.push_back(m);
+      if (coversScreen(op, c)) coverMove = m;
     }
     t.bytes += 2.0 * c.width * c.height * bytes;
     moves.push_back(Move{false, kBackBuffer, kScreenBuffer, 0, 0, 0, 0, screenRow * c.height, 1});

@@ -386,7 +386,14 @@ Traffic sceneTraffic(Ours& ours, const Config& c, const std::vector<std::vector<
     for (LONG y = std::max<LONG>(top, 0); y < std::min<LONG>(bottom, c.height); ++y)
       sinceCover[static_cast<size_t>(y)] = true;
   };
-  for (const std::vector<Op>& ops : frames) {
+  // The benchmark replays the scene over and over, its first frame after its
+  // last, so the traffic counted is that of a second pass.
+  for (size_t f = 0; f < 2 * frames.size(); ++f) {
+    if (f == frames.size()) {
+      t.bytes = 0;
+      t.frames.clear();
+    }
+    const std::vector<Op>& ops = frames[f % frames.size()];
     std::vector<Move>& moves = t.frames.emplace_back();
     for (size_t i = 0; i < ops.size(); ++i) {
       const Op& op = ops[i];

@@ -309,9 +309,7 @@ void copyDirect(const PixelView& dest, const PixelView& sourceView, const BlitPl
 // unclipped destination's corner. False when the picture is not kept.
 bool copyKept(const PixelView& dest, const PixelView& source, const BlitPlan& plan, const uint32_t* key,
               uint64_t stamp, Scratch& s) {
-  const StretchKey id{
-      stamp,          plan.source.left, plan.source.top,    plan.source.right, plan.source.bottom,
-      plan.destWidth, plan.destHeight,  source.bitsPerPixel};
+  const StretchKey id = stretchKey(plan, stamp, source.bitsPerPixel);
   PixelView kept;
   const StretchCache::Found found = s.stretches.find(id, kept);
   if (found == StretchCache::Found::Never) return false;
@@ -353,6 +351,11 @@ void copyBytes(uint8_t* to, const uint8_t* from, size_t n) {
     return;
   }
   for (size_t at = 0; at < n; at += kPiece) libraryCopy(to + at, from + at, std::min(kPiece, n - at));
+}
+
+StretchKey stretchKey(const BlitPlan& plan, uint64_t sourceStamp, int sourceBitsPerPixel) {
+  return StretchKey{sourceStamp,        plan.source.left, plan.source.top, plan.source.right,
+                    plan.source.bottom, plan.destWidth,   plan.destHeight, sourceBitsPerPixel};
 }
 
 RectCheck planFill(const PixelView& dest, const RECT* rect, RECT& clipped) {

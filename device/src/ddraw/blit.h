@@ -9,6 +9,7 @@
 #include <device/types.h>
 
 #include "backend/pixel_view.h"
+#include "ddraw/stretch_cache.h"
 
 namespace device::gfx {
 
@@ -25,6 +26,10 @@ struct BlitPlan {
   RECT source;   // inside the source view
   int64_t destLeft = 0, destTop = 0, destWidth = 1, destHeight = 1;  // unclipped
 };
+
+// What a copy by `plan` from the contents named `sourceStamp` draws, wherever
+// it lands: the key of its kept stretch.
+StretchKey stretchKey(const BlitPlan& plan, uint64_t sourceStamp, int sourceBitsPerPixel);
 
 // A null rectangle means the whole view.
 RectCheck planFill(const PixelView& dest, const RECT* rect, RECT& clipped);

@@ -157,16 +157,20 @@ void Surface::restamp() {
 void Surface::wrote(int top, int bottom) {
   sinceGiven_.mark(top, bottom);
   sinceTaken_.mark(top, bottom);
-  sinceCovered_.mark(top, bottom);
-  if (primary_) device::screenChanges().mark(top, bottom);
+  if (primary_)
+    device::screenChanges().mark(top, bottom);
+  else
+    sinceCovered_.mark(top, bottom);
 }
 
 void Surface::wrote(const ChangedRows& rows) {
   if (!rows.any()) return;
   sinceGiven_.add(rows);
   sinceTaken_.add(rows);
-  sinceCovered_.add(rows);
-  if (primary_) device::screenChanges().add(rows);
+  if (primary_)
+    device::screenChanges().add(rows);
+  else
+    sinceCovered_.add(rows);
 }
 
 Surface::Cover Surface::coverOf(const gfx::BlitPlan& plan, uint64_t stamp, const uint32_t* key,
@@ -174,7 +178,7 @@ Surface::Cover Surface::coverOf(const gfx::BlitPlan& plan, uint64_t stamp, const
   // The screen's memory is the window's as well, so only off-screen pixels
   // are known to hold what was last copied there.
   if (primary_ || key || stamp == 0 || !covers(plan.clipped)) return Cover{};
-  return Cover{stamp, plan.source, plan.destLeft, plan.destTop, plan.destWidth, plan.destHeight, sourceBits};
+  return Cover{gfx::stretchKey(plan, stamp, sourceBits), plan.destLeft, plan.destTop};
 }
 
 void Surface::recopy(const PixelView& to, const PixelView& source, const gfx::BlitPlan& plan,
@@ -333,7 +337,8 @@ HRESULT Surface::blt(RECT* dest, IDirectDrawSurface* source, RECT* sourceRect, D
   // The screen and the surface itself change under a copy of them.
   const uint64_t stamp = from->primary_ || from == this ? 0 : from->stamp_;
   const Cover cover = coverOf(plan, stamp, key, sourcePixels.bitsPerPixel);
-  if (cover.stamp != 0 && cover == cover_) {
+  const bool covering = cover.drawn.stamp != 0;
+  if (covering && cover == cover_) {
     recopy(destPixels, sourcePixels, plan, stamp);
   } else if (!key && gfx::plainCopy(destPixels, sourcePixels, plan)) {
     plainCopyFrom(*from, destPixels, sourcePixels, plan);
@@ -341,7 +346,7 @@ HRESULT Surface::blt(RECT* dest, IDirectDrawSurface* source, RECT* sourceRect, D
     gfx::copy(destPixels, sourcePixels, plan, key, stamp);
     wrote(plan.clipped.top, plan.clipped.bottom);
   }
-  if (cover.stamp != 0) {
+  if (covering) {
     cover_ = cover;
     sinceCovered_.clear();
   }

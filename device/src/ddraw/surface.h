@@ -83,15 +83,9 @@ class Surface final : public IDirectDrawSurface {
   // stretched onto the back buffer every frame) rewrites only the rows
   // written since, as the others still hold what it would write.
   struct Cover {
-    uint64_t stamp = 0;  // the source's contents, 0 for none
-    RECT source{};
-    int64_t left = 0, top = 0, width = 0, height = 0;  // the unclipped destination
-    int bitsPerPixel = 0;                              // the source's
-    bool operator==(const Cover& o) const {
-      return stamp == o.stamp && source.left == o.source.left && source.top == o.source.top &&
-             source.right == o.source.right && source.bottom == o.source.bottom && left == o.left &&
-             top == o.top && width == o.width && height == o.height && bitsPerPixel == o.bitsPerPixel;
-    }
+    gfx::StretchKey drawn;      // what it draws; a stamp of 0 for no cover
+    int64_t left = 0, top = 0;  // where the unclipped destination lies
+    bool operator==(const Cover&) const = default;
   };
   // The cover a blit makes, or one of stamp 0 when it makes none.
   Cover coverOf(const gfx::BlitPlan& plan, uint64_t stamp, const uint32_t* key, int sourceBits) const;
@@ -130,7 +124,7 @@ class Surface final : public IDirectDrawSurface {
   int givenTo_ = 0, takenFrom_ = 0;
   ChangedRows copied_, differing_;  // the working records of a copy
   Cover cover_;
-  ChangedRows sinceCovered_;  // written since cover_
+  ChangedRows sinceCovered_;  // written since cover_; kept off screen only, where covers are
 };
 
 }  // namespace device::ddraw

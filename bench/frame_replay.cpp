@@ -413,25 +413,22 @@ Traffic sceneTraffic(Ours& ours, const Config& c, const std::vector<std::vector<
           if (std::memcmp(&before[at], &after[at], bytes) != 0) {
             ++changed;
             first = std::min(first, at);
+            const auto y = static_cast<LONG>(at / screenRow);
+            wrote(y, y + 1);
           }
         t.bytes += 2.0 * static_cast<double>(changed) * bytes;
         // Read and written where the text lies, as one block.
-        if (changed > 0) {
+        if (changed > 0)
           moves.push_back(Move{false, kBackBuffer, kBackBuffer, first, first, 0, 0, changed * bytes, 1});
-          for (size_t at = 0; at + bytes <= before.size(); at += bytes)
-            if (std::memcmp(&before[at], &after[at], bytes) != 0) {
-              const auto y = static_cast<LONG>(at / screenRow);
-              wrote(y, y + 1);
-            }
-        }
         continue;
       }
       if (ours.run(op) != DD_OK) continue;
-      if (coversScreen(op, c) && cover && sameCopy(*cover, op)) {
+      const bool covering = coversScreen(op, c);
+      if (covering && cover && sameCopy(*cover, op)) {
         repeatCover(t, moves, coverMove, sinceCover);
         continue;
       }
-      if (coversScreen(op, c)) {
+      if (covering) {
         cover = &op;
         std::fill(sinceCover.begin(), sinceCover.end(), false);
       }
@@ -462,7 +459,7 @@ Traffic sceneTraffic(Ours& ours, const Config& c, const std::vector<std::vector<
       }
       t.bytes += double(shown + written) * bytes;
       if (written == 0) continue;
-      if (!coversScreen(op, c)) wrote(clipped.top, clipped.bottom);
+      if (!covering) wrote(clipped.top, clipped.bottom);
       Move m;
       m.to = kBackBuffer;
       m.toPitch = screenRow;
@@ -486,7 +483,7 @@ Traffic sceneTraffic(Ours& ours, const Config& c, const std::vector<std::vector<
         m.fromAt = static_cast<size_t>(dy) * m.fromPitch + static_cast<size_t>(dx) * bytes;
       }
       moves.push_back(m);
-      if (coversScreen(op, c)) coverMove = m;
+      if (covering) coverMove = m;
     }
     t.bytes += 2.0 * c.width * c.height * bytes;
     moves.push_back(Move{false, kBackBuffer, kScreenBuffer, 0, 0, 0, 0, screenRow * c.height, 1});

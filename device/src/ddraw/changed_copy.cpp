@@ -1,5 +1,6 @@
 #include "ddraw/changed_copy.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "ddraw/pixel_format.h"
@@ -30,7 +31,10 @@ void copyChangedRows(const PixelView& dest, const PixelView& source, const BlitP
   int differed = 0;                    // rows in a row
   int writtenTop = 0, writtenEnd = 0;  // the rows written since the last mark
   for (int y = to.top; y < to.bottom; ++y) {
-    if (differing && !differing->changed(y)) continue;
+    if (differing && !differing->changed(y)) {
+      y = differing->nextChanged(y) - 1;
+      continue;
+    }
     uint8_t* out = pixelAddress(dest, to.left, y);
     const uint8_t* in = pixelAddress(source, left, top + (y - to.top));
     if (!contiguous && y + kPrefetchRows < to.bottom)
@@ -42,7 +46,8 @@ void copyChangedRows(const PixelView& dest, const PixelView& source, const BlitP
     }
     int end = y + 1;
     if (differed >= kNewPicture && contiguous)
-      while (end < to.bottom && (!differing || differing->changed(end))) ++end;
+      end =
+          std::clamp(differing ? differing->nextUnchanged(end) : to.bottom, end, static_cast<int>(to.bottom));
     copyBytes(out, in, bytes * static_cast<size_t>(end - y));
     // Adjacent rows are marked as one range.
     if (y != writtenEnd) {

@@ -184,18 +184,13 @@ Surface::Cover Surface::coverOf(const gfx::BlitPlan& plan, uint64_t stamp, const
 void Surface::recopy(const PixelView& to, const PixelView& source, const gfx::BlitPlan& plan,
                      uint64_t stamp) {
   gfx::BlitPlan rows = plan;
-  for (int y = 0; y < height_;) {
-    if (!sinceCovered_.changed(y)) {
-      ++y;
-      continue;
-    }
-    int end = y + 1;
-    while (end < height_ && sinceCovered_.changed(end)) ++end;
+  for (int y = sinceCovered_.nextChanged(0); y < height_;) {
+    const int end = sinceCovered_.nextUnchanged(y);
     rows.clipped.top = y;
     rows.clipped.bottom = end;
     gfx::copy(to, source, rows, nullptr, stamp);
     wrote(y, end);
-    y = end;
+    y = sinceCovered_.nextChanged(end);
   }
 }
 

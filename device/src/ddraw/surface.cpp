@@ -189,9 +189,10 @@ void Surface::recopy(const PixelView& to, const PixelView& source, const gfx::Bl
     rows.clipped.top = y;
     rows.clipped.bottom = end;
     gfx::copy(to, source, rows, nullptr, stamp);
-    wrote(y, end);
     y = sinceCovered_.nextChanged(end);
   }
+  // The rows copied are the record's own, so the other records take it whole.
+  wrote(sinceCovered_);
 }
 
 void Surface::plainCopyFrom(Surface& from, const PixelView& to, const PixelView& source,

@@ -79,36 +79,33 @@ constexpr int kPrefetchRows = 4;
   for (int at = 0; at < bytes; at += 64) __builtin_prefetch(ahead + at, 1);
 }
 
-// The same for a block, whose source rows follow one another too.
-[[gnu::always_inline]] inline void prefetchRow(const PixelBlock& block, int row) {
-  const int bytes = block.n * block.bytesPerPixel;
-  const uint8_t* source = block.source + row * block.sourcePitch;
-  const uint8_t* dest = block.dest + row * block.destPitch;
+// One row of a block fetched: its source for reading, its destination for
+// writing.
+[[gnu::always_inline]] inline void prefetchBlockRow(const uint8_t* dest, const uint8_t* source, int bytes) {
   for (int at = 0; at < bytes; at += 64) {
     __builtin_prefetch(source + at, 0);
     __builtin_prefetch(dest + at, 1);
   }
 }
 
-[[gnu::always_inline]] inline void prefetchAhead(const PixelBlock& block, int row) {
-  if (row + kPrefetchRows < block.rows) prefetchRow(block, row + kPrefetchRows);
-}
-
-// The rows before the first that prefetchAhead fetches, all asked for at
-// once: a sprite's few rows then wait for memory together, not in turn.
-[[gnu::always_inline]] inline void prefetchFirst(const PixelBlock& block) {
-  for (int r = 0; r < kPrefetchRows && r < block.rows; ++r) prefetchRow(block, r);
-}
-
-// Every row of a block through `composeRow(dst, src, n, key)`.
+// Every row of a block through `composeRow(dst, src, n, key)`, each fetched
+// a few rows ahead. The block is copied first: the rows' stores could alias
+// the caller's record, which would have every field read again for each row.
 template <typename Pixel, typename ComposeRow>
 [[gnu::always_inline]] inline void composeBlockRows(const PixelBlock& block, Pixel key,
                                                     ComposeRow composeRow) {
-  prefetchFirst(block);
-  for (int r = 0; r < block.rows; ++r) {
-    prefetchAhead(block, r);
-    composeRow(reinterpret_cast<Pixel*>(block.dest + r * block.destPitch),
-               reinterpret_cast<const Pixel*>(block.source + r * block.sourcePitch), block.n, key);
+  const PixelBlock b = block;
+  const int bytes = b.n * b.bytesPerPixel;
+  uint8_t* to = b.dest;
+  const uint8_t* from = b.source;
+  // The rows before the first that the loop fetches, all asked for at once:
+  // a sprite's few rows then wait for memory together, not in turn.
+  for (int r = 0; r < kPrefetchRows && r < b.rows; ++r)
+    prefetchBlockRow(to + r * b.destPitch, from + r * b.sourcePitch, bytes);
+  const std::ptrdiff_t destAhead = kPrefetchRows * b.destPitch, sourceAhead = kPrefetchRows * b.sourcePitch;
+  for (int r = 0; r < b.rows; ++r, to += b.destPitch, from += b.sourcePitch) {
+    if (r + kPrefetchRows < b.rows) prefetchBlockRow(to + destAhead, from + sourceAhead, bytes);
+    composeRow(reinterpret_cast<Pixel*>(to), reinterpret_cast<const Pixel*>(from), b.n, key);
   }
 }
 

@@ -476,7 +476,42 @@ TEST(Blt, APlainCopyMarksEveryRowItWritesInBothLayouts) {
        }(),
        {},
        range(5, kHeight)},
+      // From the 65th row on nothing is read, not even a row that matches
+      // (69); a row the record leaves out is not written, and the rows after
+      // it are still written unread.
+      {"new picture, record with a gap",
+       [] {
+         std::vector<std::pair<int, int>> c;
+         for (int y = 5; y < 69; ++y) c.emplace_back(y, y % kWidth);
+         return c;
+       }(),
+       {70},
+       [&range] {
+         std::vector<int> r = range(5, 70), after = range(71, kHeight);
+         r.insert(r.end(), after.begin(), after.end());
+         return r;
+       }()},
       {"record", {{2, 5}, {4, 5}, {6, 5}}, {4, 5}, {2, 6}},
+      // Runs of differing rows end at a row that matches, at the record's
+      // end and at the last row.
+      {"runs",
+       {{0, 1}, {1, 2}, {2, 3}, {4, 0}, {5, 39}, {8, 8}, {9, 9}, {78, 0}, {79, 1}},
+       {9},
+       {0, 1, 2, 4, 5, 8, 78, 79}},
+      // A row that matches starts the count of differing rows again.
+      {"two runs",
+       [] {
+         std::vector<std::pair<int, int>> c;
+         for (int y = 0; y < 71; ++y)
+           if (y != 40) c.emplace_back(y, 0);
+         return c;
+       }(),
+       {},
+       [&range] {
+         std::vector<int> r = range(0, 40), after = range(41, 71);
+         r.insert(r.end(), after.begin(), after.end());
+         return r;
+       }()},
   };
   for (int extra : {0, 8})
     for (const Case& c : cases) {

@@ -23,40 +23,56 @@ bool plainCopy(const PixelView& dest, const PixelView& source, const BlitPlan& p
 void copyChangedRows(const PixelView& dest, const PixelView& source, const BlitPlan& plan,
                      ChangedRows& changed, const ChangedRows* differing) {
   const RECT& to = plan.clipped;
+  const int bottom = to.bottom;
   const auto bytes = static_cast<size_t>(to.right - to.left) * bytesPerPixel(dest.bitsPerPixel);
   const auto left = static_cast<int>(plan.source.left + (to.left - plan.destLeft));
   const auto top = static_cast<int>(plan.source.top + (to.top - plan.destTop));
+  const auto out = [&](int y) { return pixelAddress(dest, to.left, y); };
+  const auto in = [&](int y) { return pixelAddress(source, left, top + (y - to.top)); };
+  const auto matches = [&](int y) { return std::memcmp(out(y), in(y), bytes) == 0; };
+  // The rows to look at come in runs: from a row the record says may differ
+  // to the next it says does not (a row past the record may differ).
+  const auto runFrom = [&](int y) {
+    return !differing || y >= differing->size() ? y : differing->nextChanged(y);
+  };
+  const auto runEnd = [&](int y) {
+    return !differing || y >= differing->size() ? bottom : std::min(differing->nextUnchanged(y), bottom);
+  };
   // Whole rows without padding: a run of them is one block.
   const bool contiguous = dest.pitch == source.pitch && static_cast<size_t>(dest.pitch) == bytes;
   int differed = 0;                    // rows in a row
   int writtenTop = 0, writtenEnd = 0;  // the rows written since the last mark
-  for (int y = to.top; y < to.bottom; ++y) {
-    if (differing && !differing->changed(y)) {
-      y = differing->nextChanged(y) - 1;
-      continue;
+  for (int y = runFrom(to.top); y < bottom; y = runFrom(y)) {
+    for (const int end = runEnd(y); y < end;) {
+      if (!contiguous && y + kPrefetchRows < bottom)
+        prefetchRow(in(y) + kPrefetchRows * static_cast<std::ptrdiff_t>(source.pitch),
+                    static_cast<int>(bytes), false);
+      if (differed < kNewPicture && matches(y)) {
+        differed = 0;
+        ++y;
+        continue;
+      }
+      // Row y is written, and with it the rows after it that differ as well
+      // (or are past reading), as one block where rows lie back to back.
+      int last = y + 1;
+      ++differed;
+      bool lastMatches = false;
+      for (; contiguous && last < end; ++last, ++differed)
+        if (differed < kNewPicture && (lastMatches = matches(last))) break;
+      copyBytes(out(y), in(y), bytes * static_cast<size_t>(last - y));
+      // Adjacent rows are marked as one range.
+      if (y != writtenEnd) {
+        changed.mark(writtenTop, writtenEnd);
+        writtenTop = y;
+      }
+      writtenEnd = last;
+      y = last;
+      // The row that ended the block was read and matches.
+      if (lastMatches) {
+        differed = 0;
+        ++y;
+      }
     }
-    uint8_t* out = pixelAddress(dest, to.left, y);
-    const uint8_t* in = pixelAddress(source, left, top + (y - to.top));
-    if (!contiguous && y + kPrefetchRows < to.bottom)
-      prefetchRow(in + kPrefetchRows * static_cast<std::ptrdiff_t>(source.pitch), static_cast<int>(bytes),
-                  false);
-    if (differed < kNewPicture && std::memcmp(out, in, bytes) == 0) {
-      differed = 0;
-      continue;
-    }
-    int end = y + 1;
-    if (differed >= kNewPicture && contiguous)
-      end =
-          std::clamp(differing ? differing->nextUnchanged(end) : to.bottom, end, static_cast<int>(to.bottom));
-    copyBytes(out, in, bytes * static_cast<size_t>(end - y));
-    // Adjacent rows are marked as one range.
-    if (y != writtenEnd) {
-      changed.mark(writtenTop, writtenEnd);
-      writtenTop = y;
-    }
-    writtenEnd = end;
-    differed += end - y;
-    y = end - 1;
   }
   changed.mark(writtenTop, writtenEnd);
 }

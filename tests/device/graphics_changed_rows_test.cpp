@@ -1,6 +1,5 @@
-// The record of changed rows against a plain model of one flag per row: its
-// count decides any() and all(), which the surfaces use to skip work, so a
-// row counted twice or not at all shows up as a wrong answer. The rows are
+// The record of changed rows against a plain model of one flag per row,
+// any() and all() too, which the surfaces use to skip work. The rows are
 // kept 64 to a word, so each case runs on records of one word, of exactly
 // one, and of several with a part word at the end.
 #include <gtest/gtest.h>
@@ -52,7 +51,7 @@ class ChangedRows : public testing::TestWithParam<int> {
 
 INSTANTIATE_TEST_SUITE_P(Heights, ChangedRows, testing::Values(37, 64, 130));
 
-TEST_P(ChangedRows, MarksClampedRangesAndCountsEachRowOnce) {
+TEST_P(ChangedRows, MarksClampedRanges) {
   struct Case {
     int top, bottom;
   };

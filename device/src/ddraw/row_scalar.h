@@ -96,16 +96,18 @@ template <typename Pixel, typename ComposeRow>
                                                     ComposeRow composeRow) {
   const PixelBlock b = block;
   const int bytes = b.n * b.bytesPerPixel;
-  uint8_t* to = b.dest;
-  const uint8_t* from = b.source;
   // The rows before the first that the loop fetches, all asked for at once:
   // a sprite's few rows then wait for memory together, not in turn.
   for (int r = 0; r < kPrefetchRows && r < b.rows; ++r)
-    prefetchBlockRow(to + r * b.destPitch, from + r * b.sourcePitch, bytes);
+    prefetchBlockRow(b.dest + r * b.destPitch, b.source + r * b.sourcePitch, bytes);
   const std::ptrdiff_t destAhead = kPrefetchRows * b.destPitch, sourceAhead = kPrefetchRows * b.sourcePitch;
+  // Offsets rather than pointers, which would point past the pixels after the last row.
+  std::ptrdiff_t to = 0, from = 0;
   for (int r = 0; r < b.rows; ++r, to += b.destPitch, from += b.sourcePitch) {
-    if (r + kPrefetchRows < b.rows) prefetchBlockRow(to + destAhead, from + sourceAhead, bytes);
-    composeRow(reinterpret_cast<Pixel*>(to), reinterpret_cast<const Pixel*>(from), b.n, key);
+    if (r + kPrefetchRows < b.rows)
+      prefetchBlockRow(b.dest + to + destAhead, b.source + from + sourceAhead, bytes);
+    composeRow(reinterpret_cast<Pixel*>(b.dest + to), reinterpret_cast<const Pixel*>(b.source + from), b.n,
+               key);
   }
 }
 

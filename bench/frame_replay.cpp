@@ -162,10 +162,14 @@ class Ours {
     d.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
     dd_->CreateSurface(&d, &primary_, nullptr);
     back = surface(c.width, c.height);
-    for (const Picture& p : c.pictures) pictures[p.id] = load(p);
+    for (const Picture& p : c.pictures) {
+      if (p.id >= static_cast<int>(pictures.size())) pictures.resize(static_cast<size_t>(p.id) + 1);
+      pictures[static_cast<size_t>(p.id)] = load(p);
+    }
   }
   ~Ours() {
-    for (auto& [id, s] : pictures) s->Release();
+    for (IDirectDrawSurface* s : pictures)
+      if (s) s->Release();
     back->Release();
     primary_->Release();
     dd_->Release();
@@ -183,7 +187,7 @@ class Ours {
       }
       case Op::Blit: {
         RECT dest = op.dest, src = op.src;
-        return back->Blt(&dest, pictures.at(op.source), &src, op.flags, nullptr);
+        return back->Blt(&dest, picture(op.source), &src, op.flags, nullptr);
       }
       case Op::Text:
         text(op);
@@ -217,7 +221,7 @@ class Ours {
   }
   // Raw pixel values of a picture, for counting its keyed pixels.
   std::vector<uint32_t> picturePixels(int id, int& width, int& height) {
-    IDirectDrawSurface* s = pictures.at(id);
+    IDirectDrawSurface* s = picture(id);
     DDSURFACEDESC d{};
     d.dwSize = sizeof d;
     std::vector<uint32_t> out;
@@ -238,9 +242,15 @@ class Ours {
   }
 
   IDirectDrawSurface* back = nullptr;
-  std::map<int, IDirectDrawSurface*> pictures;
 
  private:
+  // The pictures by their recorded ids, which are small: the game holds each
+  // picture's surface, and a search of a map for each call is not its cost.
+  std::vector<IDirectDrawSurface*> pictures;
+  IDirectDrawSurface* picture(int id) const {
+    return id >= 0 && id < static_cast<int>(pictures.size()) ? pictures[static_cast<size_t>(id)] : nullptr;
+  }
+
   IDirectDrawSurface* surface(int w, int h) {
     DDSURFACEDESC d{};
     d.dwSize = sizeof d;

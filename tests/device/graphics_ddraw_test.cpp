@@ -553,6 +553,24 @@ TEST(Blt, APlainCopyMarksEveryRowItWritesInBothLayouts) {
     }
 }
 
+TEST(Blt, APlainCopyOfWideRowsStillReadsEachRowBeforeItIsWritten) {
+  // Rows of 8 KiB, a whole block of rows read before they are written: each
+  // row is still compared first, so row 2 and row 4 (the last), which match,
+  // are not written.
+  constexpr int kWidth = 4096, kHeight = 5;
+  std::vector<uint16_t> source(static_cast<size_t>(kWidth) * kHeight, 7), dest = source;
+  for (int y : {0, 1, 3}) dest[static_cast<size_t>(y) * kWidth + kWidth - 1] = 8;
+  device::PixelView from{reinterpret_cast<uint8_t*>(source.data()), kWidth, kHeight, kWidth * 2, 16};
+  device::PixelView to{reinterpret_cast<uint8_t*>(dest.data()), kWidth, kHeight, kWidth * 2, 16};
+  device::gfx::BlitPlan plan;
+  ASSERT_EQ(device::gfx::planBlit(to, nullptr, from, nullptr, plan), device::gfx::RectCheck::Ok);
+  device::ChangedRows changed(kHeight);
+  changed.clear();
+  device::gfx::copyChangedRows(to, from, plan, changed);
+  EXPECT_EQ(dest, source);
+  for (int y = 0; y < kHeight; ++y) EXPECT_EQ(changed.changed(y), y == 0 || y == 1 || y == 3) << y;
+}
+
 // Raw XRGB8888 pixels read through a context, which writes nothing.
 V readThroughDC(IDirectDrawSurface* s, int w, int h) {
   HDC dc = nullptr;

@@ -11,6 +11,9 @@ namespace {
 // So many differing rows in a row are a new picture (a hit's flash, another
 // screen): the rest is copied without comparing, which would only add to it.
 constexpr int kNewPicture = 64;
+// Rows read to compare them are copied while they are still in the nearest
+// cache: a block of them is copied once it holds this many bytes.
+constexpr size_t kReadBlock = 8192;
 
 }  // namespace
 
@@ -57,8 +60,11 @@ void copyChangedRows(const PixelView& dest, const PixelView& source, const BlitP
       int last = y + 1;
       ++differed;
       bool lastMatches = false;
-      for (; contiguous && last < end; ++last, ++differed)
-        if (differed < kNewPicture && (lastMatches = matches(last))) break;
+      for (; contiguous && last < end; ++last, ++differed) {
+        if (differed >= kNewPicture) continue;
+        if (static_cast<size_t>(last - y) * bytes >= kReadBlock) break;
+        if ((lastMatches = matches(last))) break;
+      }
       copyBytes(out(y), in(y), bytes * static_cast<size_t>(last - y));
       // Adjacent rows are marked as one range.
       if (y != writtenEnd) {

@@ -460,37 +460,26 @@ TEST(Blt, APlainCopyMarksEveryRowItWritesInBothLayouts) {
     std::vector<int> skipped;                  // rows outside the record of rows that may differ
     std::vector<int> marked;
   };
-  auto range = [](int from, int to) {
+  // Rows [from, to) but `skip`, and a change to each of them.
+  auto range = [](int from, int to, int skip = -1) {
     std::vector<int> r;
-    for (int y = from; y < to; ++y) r.push_back(y);
+    for (int y = from; y < to; ++y)
+      if (y != skip) r.push_back(y);
     return r;
+  };
+  auto changesIn = [&range](int from, int to, int skip = -1) {
+    std::vector<std::pair<int, int>> c;
+    for (int y : range(from, to, skip)) c.emplace_back(y, y % kWidth);
+    return c;
   };
   const std::vector<Case> cases{
       {"scattered", {{3, 0}, {10, 39}, {11, 20}, {12, 0}, {79, 39}}, {}, {3, 10, 11, 12, 79}},
       // After 64 differing rows in a row the rest is written unread.
-      {"new picture",
-       [] {
-         std::vector<std::pair<int, int>> c;
-         for (int y = 5; y < 75; ++y) c.emplace_back(y, y % kWidth);
-         return c;
-       }(),
-       {},
-       range(5, kHeight)},
+      {"new picture", changesIn(5, 75), {}, range(5, kHeight)},
       // From the 65th row on nothing is read, not even a row that matches
       // (69); a row the record leaves out is not written, and the rows after
       // it are still written unread.
-      {"new picture, record with a gap",
-       [] {
-         std::vector<std::pair<int, int>> c;
-         for (int y = 5; y < 69; ++y) c.emplace_back(y, y % kWidth);
-         return c;
-       }(),
-       {70},
-       [&range] {
-         std::vector<int> r = range(5, 70), after = range(71, kHeight);
-         r.insert(r.end(), after.begin(), after.end());
-         return r;
-       }()},
+      {"new picture, record with a gap", changesIn(5, 69), {70}, range(5, kHeight, 70)},
       {"record", {{2, 5}, {4, 5}, {6, 5}}, {4, 5}, {2, 6}},
       // Runs of differing rows end at a row that matches, at the record's
       // end and at the last row.
@@ -499,19 +488,7 @@ TEST(Blt, APlainCopyMarksEveryRowItWritesInBothLayouts) {
        {9},
        {0, 1, 2, 4, 5, 8, 78, 79}},
       // A row that matches starts the count of differing rows again.
-      {"two runs",
-       [] {
-         std::vector<std::pair<int, int>> c;
-         for (int y = 0; y < 71; ++y)
-           if (y != 40) c.emplace_back(y, 0);
-         return c;
-       }(),
-       {},
-       [&range] {
-         std::vector<int> r = range(0, 40), after = range(41, 71);
-         r.insert(r.end(), after.begin(), after.end());
-         return r;
-       }()},
+      {"two runs", changesIn(0, 71, 40), {}, range(0, 71, 40)},
   };
   for (int extra : {0, 8})
     for (const Case& c : cases) {

@@ -43,6 +43,7 @@ void copyChangedRows(const PixelView& dest, const PixelView& source, const BlitP
   };
   // Whole rows without padding: a run of them is one block.
   const bool contiguous = dest.pitch == source.pitch && static_cast<size_t>(dest.pitch) == bytes;
+  const auto readRows = static_cast<int>((kReadBlock + bytes - 1) / bytes);
   int differed = 0;                    // rows in a row
   int writtenTop = 0, writtenEnd = 0;  // the rows written since the last mark
   for (int y = runFrom(to.top); y < bottom; y = runFrom(y)) {
@@ -56,15 +57,18 @@ void copyChangedRows(const PixelView& dest, const PixelView& source, const BlitP
         continue;
       }
       // Row y is written, and with it the rows after it that differ as well
-      // (or are past reading), as one block where rows lie back to back.
+      // (or are past comparing), as one block where rows lie back to back.
+      // They are compared up to the row that makes them a new picture, a
+      // block of reading at a time.
       int last = y + 1;
-      ++differed;
       bool lastMatches = false;
-      for (; contiguous && last < end; ++last, ++differed) {
-        if (differed >= kNewPicture) continue;
-        if (static_cast<size_t>(last - y) * bytes >= kReadBlock) break;
-        if ((lastMatches = matches(last))) break;
+      if (contiguous) {
+        const int pictureRow = y + (kNewPicture - differed);
+        const int compareEnd = std::min({end, pictureRow, y + readRows});
+        while (last < compareEnd && !(lastMatches = matches(last))) ++last;
+        if (!lastMatches && last >= pictureRow) last = end;
       }
+      differed += last - y;
       copyBytes(out(y), in(y), bytes * static_cast<size_t>(last - y));
       // Adjacent rows are marked as one range.
       if (y != writtenEnd) {

@@ -32,13 +32,16 @@ class ChangedRows {
     top = std::max(top, 0), bottom = std::min(bottom, size());
     if (top >= bottom) return;
     // Not negative once clamped, so divided as unsigned: a shift, not a division.
-    const auto t = static_cast<unsigned>(top), b = static_cast<unsigned>(bottom);
-    const unsigned first = t / kBits, last = (b - 1) / kBits;
-    for (unsigned w = first; w <= last; ++w) {
-      const unsigned from = w == first ? t % kBits : 0;
-      const unsigned to = w == last ? (b - 1) % kBits + 1 : kBits;
-      words_[w] |= (~uint64_t{0} >> (kBits - (to - from))) << from;
+    const auto t = static_cast<unsigned>(top), b = static_cast<unsigned>(bottom - 1);
+    const unsigned first = t / kBits, last = b / kBits;
+    const uint64_t head = ~uint64_t{0} << (t % kBits), tail = ~uint64_t{0} >> (kBits - 1 - b % kBits);
+    if (first == last) {
+      words_[first] |= head & tail;
+      return;
     }
+    words_[first] |= head;
+    for (unsigned w = first + 1; w < last; ++w) words_[w] = ~uint64_t{0};
+    words_[last] |= tail;
   }
   void mark(int row) { mark(row, row + 1); }
   // Every row of `other` that changed changes here; a record of another

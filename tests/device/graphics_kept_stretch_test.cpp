@@ -136,3 +136,25 @@ TEST(KeptStretch, APictureDroppedForRoomIsMadeAgain) {
   EXPECT_EQ(cache.find(key(3), view), Found::Kept);
   EXPECT_EQ(cache.find(key(1), view), Found::Never) << "dropped to make room for 2";
 }
+
+// A picture's last use survives another picture taking its slot: the one
+// dropped for room is the least recently used all the same.
+TEST(KeptStretch, APictureUsedLastIsKeptWhenAnotherTakesItsSlot) {
+  using device::gfx::StretchCache;
+  const auto key = [](uint64_t stamp) { return device::gfx::StretchKey{stamp, 0, 0, 8, 8, 5, 5, 16}; };
+  uint64_t sharing = 3;
+  while (StretchCache::recentSlot(key(sharing)) != StretchCache::recentSlot(key(1))) ++sharing;
+  StretchCache cache(150, 100);  // room for three pictures of 50 bytes
+  device::PixelView view;
+  const auto keep = [&](uint64_t stamp) {
+    for (StretchCache::Found found : {StretchCache::Found::Never, StretchCache::Found::Make})
+      EXPECT_EQ(cache.find(key(stamp), view), found);
+  };
+  keep(1);
+  keep(2);
+  EXPECT_EQ(cache.find(key(1), view), StretchCache::Found::Kept);  // 2 is now the older
+  keep(sharing);                                                   // in the slot of 1
+  keep(sharing + 1);
+  EXPECT_EQ(cache.find(key(1), view), StretchCache::Found::Kept);
+  EXPECT_EQ(cache.find(key(2), view), StretchCache::Found::Never) << "dropped to make room";
+}

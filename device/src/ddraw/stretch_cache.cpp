@@ -2,6 +2,7 @@
 // recently used first when the budget is full.
 #include "ddraw/stretch_cache.h"
 
+#include <algorithm>
 #include <new>
 
 #include "ddraw/pixel_format.h"
@@ -37,19 +38,30 @@ size_t StretchCache::recentSlot(const StretchKey& k) {
 
 StretchCache::StretchCache(size_t budget, size_t largest) : budget_(budget), largest_(largest) {}
 
-const StretchCache::Recent* StretchCache::findKept(const StretchKey& key) {
+StretchCache::Recent& StretchCache::remember(const StretchKey& key, Entry& entry) {
+  Recent& slot = recent(key);
+  if (slot.entry) slot.entry->lastUse = std::max(slot.entry->lastUse, slot.lastUse);
+  slot = Recent{key, &entry, entry.view, entry.lastUse};  // nodes of the table stay put until erased
+  return slot;
+}
+
+uint64_t StretchCache::lastUse(const StretchKey& key, const Entry& entry) {
+  const Recent& slot = recent(key);
+  return slot.entry == &entry ? std::max(entry.lastUse, slot.lastUse) : entry.lastUse;
+}
+
+StretchCache::Recent* StretchCache::findKept(const StretchKey& key) {
   Recent& slot = recent(key);
   if (slot.entry && slot.key == key) return &slot;
   auto at = kept_.find(key);
   if (at == kept_.end()) return nullptr;
-  slot = Recent{key, &at->second, at->second.view};  // nodes of the table stay put until erased
-  return &slot;
+  return &remember(key, at->second);
 }
 
 StretchCache::Found StretchCache::find(const StretchKey& key, PixelView& view) {
   ++clock_;
-  if (const Recent* kept = findKept(key)) {
-    kept->entry->lastUse = clock_;
+  if (Recent* kept = findKept(key)) {
+    kept->lastUse = clock_;
     view = kept->view;
     return Found::Kept;
   }
@@ -74,16 +86,19 @@ StretchCache::Found StretchCache::find(const StretchKey& key, PixelView& view) {
                 static_cast<int>(key.destWidth) * bpp, key.bitsPerPixel};
   view = entry.view;
   bytes_ += size;
-  Entry& made = kept_.emplace(key, std::move(entry)).first->second;
-  recent(key) = Recent{key, &made, made.view};
+  remember(key, kept_.emplace(key, std::move(entry)).first->second);
   return Found::Make;
 }
 
 void StretchCache::evictFor(size_t size) {
   while (!kept_.empty() && bytes_ + size > budget_) {
     auto oldest = kept_.begin();
+    uint64_t oldestUse = lastUse(oldest->first, oldest->second);
     for (auto at = kept_.begin(); at != kept_.end(); ++at)
-      if (at->second.lastUse < oldest->second.lastUse) oldest = at;
+      if (const uint64_t use = lastUse(at->first, at->second); use < oldestUse) {
+        oldest = at;
+        oldestUse = use;
+      }
     bytes_ -= oldest->second.size;
     if (Recent& slot = recent(oldest->first); slot.entry == &oldest->second) slot = Recent{};
     kept_.erase(oldest);

@@ -45,27 +45,33 @@ class StretchCache {
   // change between stretches never pays for keeping them.
   Found find(const StretchKey& key, PixelView& view);
   size_t bytes() const { return bytes_; }
+  // The slot that remembers the last entry found under `key`, shared by
+  // keys of one hash.
+  static size_t recentSlot(const StretchKey& key);
 
  private:
   struct Entry {
     std::unique_ptr<uint8_t[]> pixels;
     size_t size = 0;
-    uint64_t lastUse = 0;
+    uint64_t lastUse = 0;  // while in a slot, the slot's is the newer
     PixelView view;
   };
   // The kept entry last found under a key, in one slot per hash, with a copy
-  // of its view: most of a frame's lookups repeat one of the frame before,
-  // and then cost one slot rather than a walk of the table and its nodes.
+  // of its view and its last use: most of a frame's lookups repeat one of the
+  // frame before, and then touch one slot rather than the table and its nodes.
   struct Recent {
     StretchKey key;
     Entry* entry = nullptr;
     PixelView view;
+    uint64_t lastUse = 0;
   };
   static constexpr size_t kRecentSlots = 1024;
   Recent& recent(const StretchKey& key) { return recent_[recentSlot(key)]; }
-  static size_t recentSlot(const StretchKey& key);
+  // Puts `entry` in the slot of `key`; the entry it replaces keeps its last use.
+  Recent& remember(const StretchKey& key, Entry& entry);
+  uint64_t lastUse(const StretchKey& key, const Entry& entry);
   // The slot that holds the entry kept under `key`, or null.
-  const Recent* findKept(const StretchKey& key);
+  Recent* findKept(const StretchKey& key);
   void evictFor(size_t size);
 
   size_t budget_, largest_, bytes_ = 0;

@@ -201,6 +201,15 @@ void composeRows(uint8_t* to, std::ptrdiff_t toPitch, SourceRow sourceRow, int n
   }
 }
 
+// `rows` rows of `n` pixels composed over the key, unscaled, from (sx, sy)
+// of `source` to (x, y) of `dest`: one call to the kernel for them all.
+void composeUnscaled(const PixelView& dest, int x, int y, const PixelView& source, int sx, int sy, int n,
+                     int rows, uint32_t key) {
+  rowKernels().composeBlock(PixelBlock{pixelAddress(dest, x, y), dest.pitch, pixelAddress(source, sx, sy),
+                                       source.pitch, n, rows, bytesPerPixel(source.bitsPerPixel)},
+                            key);
+}
+
 // A copy unscaled across: whole rows in one block where they can be, rows
 // in step where the height is kept, and otherwise each row from the source
 // row it samples.
@@ -217,11 +226,10 @@ void copyUnscaledAcross(const PixelView& dest, const PixelView& source, const Bl
   };
   if (height(plan.source) == plan.destHeight) {
     const auto top = static_cast<int>(plan.source.top + (plan.clipped.top - plan.destTop));
+    if (key)
+      return composeUnscaled(dest, plan.clipped.left, plan.clipped.top, source, left, top, n, rows, *key);
     const uint8_t* first = pixelAddress(source, left, top);
     const std::ptrdiff_t pitch = source.pitch;
-    if (key)
-      return rowKernels().composeBlock(
-          PixelBlock{to, dest.pitch, first, pitch, n, rows, bytesPerPixel(source.bitsPerPixel)}, *key);
     return rowsFrom([first, pitch](int r) { return first + r * pitch; });
   }
   s.sourceRows.resize(rows);
@@ -320,17 +328,22 @@ bool copyKept(const PixelView& dest, const PixelView& source, const BlitPlan& pl
     whole.destTop = 0;
     copyDirect(kept, source, whole, nullptr, s);
   }
+  const auto keptLeft = static_cast<int>(plan.clipped.left - plan.destLeft);
+  const auto keptTop = static_cast<int>(plan.clipped.top - plan.destTop);
+  const int n = plan.clipped.right - plan.clipped.left, rows = plan.clipped.bottom - plan.clipped.top;
+  // A keyed sprite, the usual case, goes straight to the kernel.
+  if (key) {
+    composeUnscaled(dest, plan.clipped.left, plan.clipped.top, kept, keptLeft, keptTop, n, rows, *key);
+    return true;
+  }
   BlitPlan from;
   from.clipped = plan.clipped;
-  from.source.left = static_cast<LONG>(plan.clipped.left - plan.destLeft);
-  from.source.top = static_cast<LONG>(plan.clipped.top - plan.destTop);
-  from.source.right = from.source.left + (plan.clipped.right - plan.clipped.left);
-  from.source.bottom = from.source.top + (plan.clipped.bottom - plan.clipped.top);
+  from.source = RECT{keptLeft, keptTop, keptLeft + n, keptTop + rows};
   from.destLeft = plan.clipped.left;
   from.destTop = plan.clipped.top;
   from.destWidth = width(plan.clipped);
   from.destHeight = height(plan.clipped);
-  copyDirect(dest, kept, from, key, s);
+  copyDirect(dest, kept, from, nullptr, s);
   return true;
 }
 

@@ -190,8 +190,8 @@ void composeRows(uint8_t* to, std::ptrdiff_t toPitch, SourceRow sourceRow, int n
   const auto k = key ? static_cast<Pixel>(*key) : Pixel{};
   for (int r = 0; r < rows; ++r, to += toPitch) {
     if (r + kPrefetchRows < rows) {
-      prefetchRow(sourceRow(r + kPrefetchRows), bytes, false);
-      if (key) prefetchRow(to + kPrefetchRows * toPitch, bytes, true);
+      prefetchLines<false>(sourceRow(r + kPrefetchRows), bytes);
+      if (key) prefetchLines<true>(to + kPrefetchRows * toPitch, bytes);
     }
     const uint8_t* from = sourceRow(r);
     if (key)

@@ -9,6 +9,7 @@
 #include <device/types.h>
 
 #include "backend/pixel_view.h"
+#include "ddraw/row_kernels.h"
 #include "ddraw/stretch_cache.h"
 
 namespace device::gfx {
@@ -42,15 +43,6 @@ RectCheck planBlit(const PixelView& dest, const RECT* destRect, const PixelView&
 // overlap), so such a block goes in pieces of 2 KiB, which the library
 // copies another way.
 void copyBytes(uint8_t* to, const uint8_t* from, size_t n);
-
-// Rows of a picture wider than the copy, or of a frame just written, are
-// fetched this many rows ahead: the hardware prefetcher follows neither.
-constexpr int kPrefetchRows = 4;
-
-inline void prefetchRow(const uint8_t* row, int bytes, bool forWriting) {
-  for (int at = 0; at < bytes; at += 64)
-    forWriting ? __builtin_prefetch(row + at, 1) : __builtin_prefetch(row + at, 0);
-}
 
 // `rect` comes from planFill; `value` is a raw pixel of the view's format.
 void fill(const PixelView& dest, const RECT& rect, uint32_t value);

@@ -49,8 +49,8 @@ void copyChangedRows(const PixelView& dest, const PixelView& source, const BlitP
   for (int y = runFrom(to.top); y < bottom; y = runFrom(y)) {
     for (const int end = runEnd(y); y < end;) {
       if (!contiguous && y + kPrefetchRows < bottom)
-        prefetchRow(in(y) + kPrefetchRows * static_cast<std::ptrdiff_t>(source.pitch),
-                    static_cast<int>(bytes), false);
+        prefetchLines<false>(in(y) + kPrefetchRows * static_cast<std::ptrdiff_t>(source.pitch),
+                             static_cast<int>(bytes));
       if (differed < kNewPicture && matches(y)) {
         differed = 0;
         ++y;

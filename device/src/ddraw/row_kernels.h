@@ -10,6 +10,17 @@
 
 namespace device::gfx {
 
+// Rows of a picture wider than the copy, of a frame just written, or that a
+// keyed row reads in the destination, are fetched this many rows ahead: the
+// hardware prefetcher follows none of them.
+constexpr int kPrefetchRows = 4;
+
+// Every cache line of `bytes` bytes from `p`, asked for ahead of its use.
+template <bool ForWriting>
+[[gnu::always_inline]] inline void prefetchLines(const uint8_t* p, int bytes) {
+  for (int at = 0; at < bytes; at += 64) __builtin_prefetch(p + at, ForWriting ? 1 : 0);
+}
+
 // 16 destination bytes made from one or two 16-byte windows of the source
 // row with byte shuffles, or gathered pixel by pixel (window < 0).
 struct Chunk {

@@ -69,18 +69,14 @@ inline uint32_t mixChannel(uint32_t fg, uint32_t bg, uint32_t coverage) {
   }
 }
 
-// A keyed row reads the destination: fetch a few rows ahead, which the
-// hardware prefetcher does not follow across a freshly copied frame.
-constexpr int kPrefetchRows = 4;
-
 [[gnu::always_inline]] inline void prefetchAhead(const RowSpan& span, int row, int bytes) {
   if (row + kPrefetchRows >= span.rows) return;
   const uint8_t* ahead = span.dest + (row + kPrefetchRows) * span.destPitch;
-  for (int at = 0; at < bytes; at += 64) __builtin_prefetch(ahead + at, 1);
+  prefetchLines<true>(ahead, bytes);
 }
 
 // One row of a block fetched: its source for reading, its destination for
-// writing.
+// writing, in one loop over both.
 [[gnu::always_inline]] inline void prefetchBlockRow(const uint8_t* dest, const uint8_t* source, int bytes) {
   for (int at = 0; at < bytes; at += 64) {
     __builtin_prefetch(source + at, 0);

@@ -3,6 +3,7 @@
 #include "ddraw/stretch_cache.h"
 
 #include <algorithm>
+#include <iterator>
 #include <new>
 
 #include "ddraw/pixel_format.h"
@@ -45,8 +46,8 @@ StretchCache::Recent& StretchCache::remember(const StretchKey& key, Entry& entry
   return slot;
 }
 
-uint64_t StretchCache::lastUse(const StretchKey& key, const Entry& entry) {
-  const Recent& slot = recent(key);
+uint64_t StretchCache::lastUse(const StretchKey& key, const Entry& entry) const {
+  const Recent& slot = recent_[recentSlot(key)];
   return slot.entry == &entry ? std::max(entry.lastUse, slot.lastUse) : entry.lastUse;
 }
 
@@ -94,7 +95,7 @@ void StretchCache::evictFor(size_t size) {
   while (!kept_.empty() && bytes_ + size > budget_) {
     auto oldest = kept_.begin();
     uint64_t oldestUse = lastUse(oldest->first, oldest->second);
-    for (auto at = kept_.begin(); at != kept_.end(); ++at)
+    for (auto at = std::next(oldest); at != kept_.end(); ++at)
       if (const uint64_t use = lastUse(at->first, at->second); use < oldestUse) {
         oldest = at;
         oldestUse = use;

@@ -69,7 +69,7 @@ class StretchCache {
   Recent& recent(const StretchKey& key) { return recent_[recentSlot(key)]; }
   // Puts `entry` in the slot of `key`; the entry it replaces keeps its last use.
   Recent& remember(const StretchKey& key, Entry& entry);
-  uint64_t lastUse(const StretchKey& key, const Entry& entry);
+  uint64_t lastUse(const StretchKey& key, const Entry& entry) const;
   // The slot that holds the entry kept under `key`, or null.
   Recent* findKept(const StretchKey& key);
   void evictFor(size_t size);

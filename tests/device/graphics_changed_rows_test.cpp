@@ -58,7 +58,7 @@ TEST_P(ChangedRows, MarksClampedRanges) {
   // The last row alone (found across empty words), then overlapping,
   // repeated, clamped, empty and inverted ranges, ranges across a word's
   // edge and a whole word, then the rest, which must leave every row marked
-  // exactly once.
+  // (all() true at last).
   const Case steps[] = {{n - 1, n}, {3, 7},   {5, 9},   {3, 7},    {-4, 2}, {n - 7, n + 62}, {8, 8},
                         {12, 10},   {60, 70}, {63, 65}, {64, 128}, {2, 3},  {9, n - 7},      {0, n}};
   device::ChangedRows record = cleared(n);

@@ -19,17 +19,20 @@ using namespace rows;
 // so an AVX2 function never runs legacy-encoded SSE with its upper halves in
 // use (a costly state switch on many CPUs). Composition is idempotent, so a
 // row's tail is done by one more vector that overlaps the one before.
-// Stores the source where it is not the key. Most vectors of a sprite are
-// wholly opaque or wholly keyed: those never read the destination, which
-// spares its cache misses and the stall of reading what was just stored.
+// The source where it is not the key, the destination where it is. Every
+// vector is blended and stored, whatever it holds: at a sprite's edges the
+// vectors go from keyed to mixed to opaque differently in every row, and a
+// branch on that is mispredicted often enough to cost more than reading the
+// destination, which the row loops fetch ahead.
+template <typename Pixel>
+[[gnu::always_inline]] inline __m128i composed128(const __m128i* out, __m128i s, __m128i k) {
+  __m128i m = sizeof(Pixel) == 2 ? _mm_cmpeq_epi16(s, k) : _mm_cmpeq_epi32(s, k);
+  return _mm_or_si128(_mm_and_si128(m, _mm_loadu_si128(out)), _mm_andnot_si128(m, s));
+}
+
 template <typename Pixel>
 [[gnu::always_inline]] inline void composeStore128(__m128i* out, __m128i s, __m128i k) {
-  __m128i m = sizeof(Pixel) == 2 ? _mm_cmpeq_epi16(s, k) : _mm_cmpeq_epi32(s, k);
-  const int keyed = _mm_movemask_epi8(m);
-  if (keyed == 0) return _mm_storeu_si128(out, s);
-  if (keyed == 0xFFFF) return;
-  __m128i d = _mm_loadu_si128(out);
-  _mm_storeu_si128(out, _mm_or_si128(_mm_and_si128(m, d), _mm_andnot_si128(m, s)));
+  _mm_storeu_si128(out, composed128<Pixel>(out, s, k));
 }
 
 template <typename Pixel>
@@ -42,34 +45,21 @@ template <typename Pixel>
 // the same overlapping pixels): composed in turn, one of them would load
 // bytes that a store still in flight half covers, which stalls, and in a
 // sprite's short rows the two are neighbours.
-struct Tail128 {
-  __m128i value;
-  bool store;
-};
-
-template <typename Pixel>
-[[gnu::always_inline]] inline Tail128 composeTail128(const __m128i* out, __m128i s, __m128i k) {
-  __m128i m = sizeof(Pixel) == 2 ? _mm_cmpeq_epi16(s, k) : _mm_cmpeq_epi32(s, k);
-  const int keyed = _mm_movemask_epi8(m);
-  if (keyed == 0) return Tail128{s, true};
-  if (keyed == 0xFFFF) return Tail128{s, false};
-  return Tail128{_mm_or_si128(_mm_and_si128(m, _mm_loadu_si128(out)), _mm_andnot_si128(m, s)), true};
-}
-
 template <typename Pixel>
 [[gnu::always_inline]] inline void compose128(Pixel* dst, const Pixel* src, int n, Pixel key) {
   constexpr int step = 16 / sizeof(Pixel);
   if (n < step) return composeScalar(dst, src, n, key);
   const __m128i k = splat128(key);
   auto* tailOut = reinterpret_cast<__m128i*>(dst + n - step);
-  Tail128 tail{};
-  if (n % step)
-    tail =
-        composeTail128<Pixel>(tailOut, _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + n - step)), k);
+  const bool hasTail = n % step != 0;
+  const __m128i tail =
+      hasTail
+          ? composed128<Pixel>(tailOut, _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + n - step)), k)
+          : __m128i{};
   for (int i = 0; i + step <= n; i += step)
     composeStore128<Pixel>(reinterpret_cast<__m128i*>(dst + i),
                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)), k);
-  if (tail.store) _mm_storeu_si128(tailOut, tail.value);
+  if (hasTail) _mm_storeu_si128(tailOut, tail);
 }
 
 template <typename Pixel>
@@ -100,18 +90,14 @@ void fill32Sse2(uint32_t* dst, int n, uint32_t value) {
   fill128(dst, n, value);
 }
 
+// The 256-bit composed128.
 template <typename Pixel>
-[[gnu::always_inline]] inline __attribute__((target("avx2"))) void composeStore256(Pixel* dst,
-                                                                                   const Pixel* src,
-                                                                                   __m256i k) {
-  __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
-  __m256i m = sizeof(Pixel) == 2 ? _mm256_cmpeq_epi16(s, k) : _mm256_cmpeq_epi32(s, k);
-  const uint32_t keyed = static_cast<uint32_t>(_mm256_movemask_epi8(m));
-  auto* out = reinterpret_cast<__m256i*>(dst);
-  if (keyed == 0)
-    _mm256_storeu_si256(out, s);
-  else if (keyed != 0xFFFFFFFFu)
-    _mm256_storeu_si256(out, _mm256_blendv_epi8(s, _mm256_loadu_si256(out), m));
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) __m256i composed256(const Pixel* dst,
+                                                                                  const Pixel* src,
+                                                                                  __m256i k) {
+  const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
+  const __m256i m = sizeof(Pixel) == 2 ? _mm256_cmpeq_epi16(s, k) : _mm256_cmpeq_epi32(s, k);
+  return _mm256_blendv_epi8(s, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst)), m);
 }
 
 // One row; the caller clears the upper halves when it is done.
@@ -124,17 +110,11 @@ template <typename Pixel>
                                        : _mm256_set1_epi32(static_cast<int>(key));
   // The tail composed first and stored last, as in compose128.
   auto* tailOut = reinterpret_cast<__m256i*>(dst + n - step);
-  __m256i tail = _mm256_setzero_si256();
-  bool storeTail = false;
-  if (n % step) {
-    tail = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + n - step));
-    const __m256i m = sizeof(Pixel) == 2 ? _mm256_cmpeq_epi16(tail, k) : _mm256_cmpeq_epi32(tail, k);
-    const uint32_t keyed = static_cast<uint32_t>(_mm256_movemask_epi8(m));
-    storeTail = keyed != 0xFFFFFFFFu;
-    if (keyed != 0 && storeTail) tail = _mm256_blendv_epi8(tail, _mm256_loadu_si256(tailOut), m);
-  }
-  for (int i = 0; i + step <= n; i += step) composeStore256(dst + i, src + i, k);
-  if (storeTail) _mm256_storeu_si256(tailOut, tail);
+  const bool hasTail = n % step != 0;
+  const __m256i tail = hasTail ? composed256(dst + n - step, src + n - step, k) : _mm256_setzero_si256();
+  for (int i = 0; i + step <= n; i += step)
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), composed256(dst + i, src + i, k));
+  if (hasTail) _mm256_storeu_si256(tailOut, tail);
 }
 
 template <typename Pixel>

@@ -10,10 +10,14 @@
 
 namespace device::gfx::rows {
 
+// Every pixel stored, the destination's own where the source is the key: a
+// select, not a branch on each pixel.
 template <typename Pixel>
 [[gnu::always_inline]] inline void composeScalar(Pixel* dst, const Pixel* src, int n, Pixel key) {
-  for (int i = 0; i < n; ++i)
-    if (src[i] != key) dst[i] = src[i];
+  for (int i = 0; i < n; ++i) {
+    const Pixel s = src[i], d = dst[i];
+    dst[i] = s != key ? s : d;
+  }
 }
 
 template <typename Pixel>

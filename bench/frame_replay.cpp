@@ -59,6 +59,7 @@ struct Op {
   int x = 0, y = 0;
   uint32_t align = 0;
   std::string text;
+  std::wstring wideText;  // as the game holds it, for ExtTextOutW
 };
 
 struct Picture {
@@ -82,6 +83,10 @@ RECT readRect(std::istream& in) {
 
 uint32_t hexValue(const std::string& text) {
   return static_cast<uint32_t>(std::stoul(text, nullptr, 16));
+}
+
+std::wstring wide(const std::string& s) {
+  return std::wstring(s.begin(), s.end());
 }
 
 const std::vector<Config>& fixture() {
@@ -127,6 +132,7 @@ const std::vector<Config>& fixture() {
           op.value = hexValue(hex);
           op.align = hexValue(align);
           std::getline(words >> std::ws, op.text);
+          op.wideText = wide(op.text);
         }
         out.back().scenes[scene].back().push_back(op);
       }
@@ -138,10 +144,6 @@ const std::vector<Config>& fixture() {
 
 std::string pictureFile(const std::string& name) {
   return std::string(BEATWICK_ASSETS) + "/" + name;
-}
-
-std::wstring wide(const std::string& s) {
-  return std::wstring(s.begin(), s.end());
 }
 
 int fontPixels(int screenWidth) {
@@ -288,9 +290,9 @@ class Ours {
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, op.value);
     SetTextAlign(dc, op.align);
-    std::wstring w = wide(op.text);
     // The options the game passes (0x1), no rectangle.
-    ExtTextOutW(dc, op.x, op.y, 0x1, nullptr, w.c_str(), static_cast<UINT>(w.size()), nullptr);
+    ExtTextOutW(dc, op.x, op.y, 0x1, nullptr, op.wideText.c_str(), static_cast<UINT>(op.wideText.size()),
+                nullptr);
     back->ReleaseDC(dc);
   }
 

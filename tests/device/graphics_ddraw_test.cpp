@@ -459,6 +459,7 @@ TEST(Blt, APlainCopyMarksEveryRowItWritesInBothLayouts) {
     std::vector<std::pair<int, int>> changes;  // row, pixel
     std::vector<int> skipped;                  // rows outside the record of rows that may differ
     std::vector<int> marked;
+    bool newPicture = false;
   };
   // Rows [from, to) but `skip`, and a change to each of them.
   auto range = [](int from, int to, int skip = -1) {
@@ -489,6 +490,9 @@ TEST(Blt, APlainCopyMarksEveryRowItWritesInBothLayouts) {
        {0, 1, 2, 4, 5, 8, 78, 79}},
       // A row that matches starts the count of differing rows again.
       {"two runs", changesIn(0, 71, 40), {}, range(0, 71, 40)},
+      // Known to be another picture: every row the record holds is written
+      // unread, those that match as well.
+      {"known new picture", {{3, 0}}, {70}, range(0, kHeight, 70), true},
   };
   for (int extra : {0, 8})
     for (const Case& c : cases) {
@@ -517,7 +521,7 @@ TEST(Blt, APlainCopyMarksEveryRowItWritesInBothLayouts) {
         if (!skipped(y)) differing.mark(y);
       device::ChangedRows changed(kHeight);
       changed.clear();
-      device::gfx::copyChangedRows(to, from, plan, changed, &differing);
+      device::gfx::copyChangedRows(to, from, plan, changed, &differing, c.newPicture);
       for (int y = 0; y < kHeight; ++y) {
         for (int x = 0; x < kWidth; ++x)
           ASSERT_EQ(dest[y * kWidth + x], skipped(y)

@@ -119,18 +119,22 @@ TEST(FrameRows, EveryWayOfDrawingBetweenWholeCopiesReachesTheScreen) {
        }},
   };
   // How the background goes into the back buffer each frame: whole, as a
-  // strip's frame, stretched. A copy that repeats the last one exactly
-  // rewrites only the rows written since, so each must still undo every
-  // drawing of the frame before.
+  // strip's frame, stretched, or the strip's next frame each time (an
+  // animation). A copy that repeats the last one exactly rewrites only the
+  // rows written since, so each must still undo every drawing of the frame
+  // before; one of another frame makes the copy onto the screen write every
+  // row unread.
   struct Copy {
     const char* name;
     int backgroundWidth;
     RECT source;
+    int frames = 1;  // of the strip, one a frame in turn
   };
   const Copy copies[] = {
       {"whole", kW, {0, 0, kW, kH}},
       {"strip", 3 * kW, {kW, 0, 2 * kW, kH}},
       {"stretched", kW, {1, 1, kW / 2 + 1, kH / 2 + 1}},
+      {"animated strip", 3 * kW, {0, 0, kW, kH}, 3},
   };
   for (const Copy& copy : copies)
     for (const Case& c : cases) {
@@ -154,6 +158,9 @@ TEST(FrameRows, EveryWayOfDrawingBetweenWholeCopiesReachesTheScreen) {
       for (int frame = 0; frame < 5; ++frame) {
         SCOPED_TRACE("frame " + std::to_string(frame));
         RECT source = copy.source, to{0, 0, kW, kH};
+        const LONG shift = frame % copy.frames * kW;
+        source.left += shift;
+        source.right += shift;
         ASSERT_EQ(scene.back->Blt(&to, scene.background, &source, 0, nullptr), DD_OK);
         // What a full copy gives, on a surface the copy does not cover (so
         // the background keeps the back buffer as the one it was last

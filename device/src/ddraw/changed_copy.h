@@ -14,8 +14,10 @@ namespace device::gfx {
 bool plainCopy(const PixelView& dest, const PixelView& source, const BlitPlan& plan);
 // Carries out a plain copy and marks the destination rows it wrote in
 // `changed`. With `differing`, the destination rows outside it are known
-// to match already and are not read at all.
+// to match already and are not read at all. With `newPicture`, the source
+// is known to be another picture, and its rows are written without
+// comparing any.
 void copyChangedRows(const PixelView& dest, const PixelView& source, const BlitPlan& plan,
-                     ChangedRows& changed, const ChangedRows* differing = nullptr);
+                     ChangedRows& changed, const ChangedRows* differing = nullptr, bool newPicture = false);
 
 }  // namespace device::gfx

@@ -206,13 +206,14 @@ void Surface::plainCopyFrom(Surface& from, const PixelView& to, const PixelView&
     differing = &differing_;
   }
   copied_.clear();
-  gfx::copyChangedRows(to, source, plan, copied_, differing);
+  gfx::copyChangedRows(to, source, plan, copied_, differing, whole && from.coveredAnew_);
   wrote(copied_);
   if (!whole) return;
   sinceTaken_.clear();
   takenFrom_ = from.id_;
   from.sinceGiven_.clear();
   from.givenTo_ = id_;
+  from.coveredAnew_ = false;
 }
 
 void Surface::changed() {
@@ -343,6 +344,7 @@ HRESULT Surface::blt(RECT* dest, IDirectDrawSurface* source, RECT* sourceRect, D
     wrote(plan.clipped.top, plan.clipped.bottom);
   }
   if (covering) {
+    coveredAnew_ = coveredAnew_ || !(cover == cover_);
     cover_ = cover;
     sinceCovered_.clear();
   }

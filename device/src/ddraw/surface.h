@@ -125,6 +125,10 @@ class Surface final : public IDirectDrawSurface {
   ChangedRows copied_, differing_;  // the working records of a copy
   Cover cover_;
   ChangedRows sinceCovered_;  // written since cover_; kept off screen only, where covers are
+  // Covered by another picture since the last whole copy to givenTo_ (the
+  // next frame of an animated background): that copy then compares no row,
+  // as every row but by chance differs from what it lands on.
+  bool coveredAnew_ = false;
 };
 
 }  // namespace device::ddraw

@@ -122,8 +122,7 @@ TEST(FrameRows, EveryWayOfDrawingBetweenWholeCopiesReachesTheScreen) {
   // strip's frame, stretched, or the strip's next frame each time (an
   // animation). A copy that repeats the last one exactly rewrites only the
   // rows written since, so each must still undo every drawing of the frame
-  // before; one of another frame makes the copy onto the screen write every
-  // row unread.
+  // before; one of another frame must still reach the screen whole.
   struct Copy {
     const char* name;
     int backgroundWidth;

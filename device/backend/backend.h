@@ -31,6 +31,8 @@ class Backend {
   // Shows the device screen, of which the rows in `changed` changed since
   // the last present.
   virtual void present(const PixelView& screen, const ChangedRows& changed) = 0;
+  // Whether present reads `changed` (a window sends only those rows on).
+  virtual bool readsChangedRows() const { return true; }
   // A modal message box. Returns false when it could not be shown (no
   // display); the device then falls back to the headless behaviour.
   virtual bool messageBox(std::string_view caption, std::string_view text) = 0;

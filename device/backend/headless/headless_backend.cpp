@@ -64,6 +64,7 @@ class HeadlessBackend final : public Backend {
   }
   void wake() override { signalWake(); }
   void present(const PixelView&, const ChangedRows&) override {}
+  bool readsChangedRows() const override { return false; }
   bool messageBox(std::string_view, std::string_view) override { return false; }
 
  private:

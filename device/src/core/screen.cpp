@@ -44,6 +44,10 @@ ChangedRows& screenChanges() {
   return state().changes;
 }
 
+bool screenChangesRead() {
+  return backend().readsChangedRows();
+}
+
 void presentScreen() {
   ScreenState& s = state();
   if (!running()) return;

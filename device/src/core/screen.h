@@ -14,6 +14,9 @@ PixelView screen();
 // The rows written since the last present; whatever writes the screen's
 // pixels marks them here.
 ChangedRows& screenChanges();
+// Whether what shows the screen reads those rows: a window does, headless
+// nothing does.
+bool screenChangesRead();
 // The primary surface changed: show it, and on the virtual clock step time.
 void presentScreen();
 bool savePng(const PixelView& pixels, const std::string& file);

@@ -24,7 +24,7 @@ bool plainCopy(const PixelView& dest, const PixelView& source, const BlitPlan& p
 }
 
 void copyChangedRows(const PixelView& dest, const PixelView& source, const BlitPlan& plan,
-                     ChangedRows& changed, const ChangedRows* differing, bool newPicture) {
+                     ChangedRows& changed, const ChangedRows* differing, bool writeAll) {
   const RECT& to = plan.clipped;
   const int bottom = to.bottom;
   const auto bytes = static_cast<size_t>(to.right - to.left) * bytesPerPixel(dest.bitsPerPixel);
@@ -44,8 +44,8 @@ void copyChangedRows(const PixelView& dest, const PixelView& source, const BlitP
   // Whole rows without padding: a run of them is one block.
   const bool contiguous = dest.pitch == source.pitch && static_cast<size_t>(dest.pitch) == bytes;
   const auto readRows = static_cast<int>((kReadBlock + bytes - 1) / bytes);
-  int differed = newPicture ? kNewPicture : 0;  // rows in a row
-  int writtenTop = 0, writtenEnd = 0;           // the rows written since the last mark
+  int differed = writeAll ? kNewPicture : 0;  // rows in a row
+  int writtenTop = 0, writtenEnd = 0;         // the rows written since the last mark
   for (int y = runFrom(to.top); y < bottom; y = runFrom(y)) {
     for (const int end = runEnd(y); y < end;) {
       if (!contiguous && y + kPrefetchRows < bottom)

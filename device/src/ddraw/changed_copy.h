@@ -14,10 +14,10 @@ namespace device::gfx {
 bool plainCopy(const PixelView& dest, const PixelView& source, const BlitPlan& plan);
 // Carries out a plain copy and marks the destination rows it wrote in
 // `changed`. With `differing`, the destination rows outside it are known
-// to match already and are not read at all. With `newPicture`, the source
-// is known to be another picture, and its rows are written without
-// comparing any.
+// to match already and are not read at all. With `writeAll`, the rows are
+// written without comparing any: the source is known to be another picture,
+// or no one needs to know which rows matched.
 void copyChangedRows(const PixelView& dest, const PixelView& source, const BlitPlan& plan,
-                     ChangedRows& changed, const ChangedRows* differing = nullptr, bool newPicture = false);
+                     ChangedRows& changed, const ChangedRows* differing = nullptr, bool writeAll = false);
 
 }  // namespace device::gfx

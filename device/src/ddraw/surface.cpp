@@ -205,8 +205,11 @@ void Surface::plainCopyFrom(Surface& from, const PixelView& to, const PixelView&
     differing_.add(sinceTaken_);
     differing = &differing_;
   }
+  // Rows are compared to leave out those that match, and the screen's only
+  // for the window's sake: with no window, writing them costs less.
+  const bool writeAll = (whole && from.coveredAnew_) || (primary_ && !device::screenChangesRead());
   copied_.clear();
-  gfx::copyChangedRows(to, source, plan, copied_, differing, whole && from.coveredAnew_);
+  gfx::copyChangedRows(to, source, plan, copied_, differing, writeAll);
   wrote(copied_);
   if (!whole) return;
   sinceTaken_.clear();

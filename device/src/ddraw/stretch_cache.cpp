@@ -14,6 +14,13 @@ namespace {
 // Forgotten first uses are only a missed chance to keep a picture.
 constexpr size_t kSeenLimit = 4096;
 
+// The kept picture of `key` at `pixels`, stretched to its size.
+PixelView viewOf(const StretchKey& key, uint8_t* pixels) {
+  const auto width = static_cast<int>(key.destWidth);
+  return PixelView{pixels, width, static_cast<int>(key.destHeight), width * bytesPerPixel(key.bitsPerPixel),
+                   key.bitsPerPixel};
+}
+
 }  // namespace
 
 size_t StretchKeyHash::operator()(const StretchKey& k) const {
@@ -39,21 +46,23 @@ size_t StretchCache::recentSlot(const StretchKey& k) {
 
 StretchCache::StretchCache(size_t budget, size_t largest) : budget_(budget), largest_(largest) {}
 
-StretchCache::Recent& StretchCache::remember(const StretchKey& key, Entry& entry) {
+StretchCache::Recent& StretchCache::remember(const StretchKey& key, const Entry& entry) {
   Recent& slot = recent(key);
-  if (slot.entry) slot.entry->lastUse = std::max(slot.entry->lastUse, slot.lastUse);
-  slot = Recent{key, &entry, entry.view, entry.lastUse};  // nodes of the table stay put until erased
+  if (slot.pixels)
+    if (auto held = kept_.find(slot.key); held != kept_.end())
+      held->second.lastUse = std::max(held->second.lastUse, slot.lastUse);
+  slot = Recent{key, entry.pixels.get(), entry.lastUse};
   return slot;
 }
 
 uint64_t StretchCache::lastUse(const StretchKey& key, const Entry& entry) const {
   const Recent& slot = recent_[recentSlot(key)];
-  return slot.entry == &entry ? std::max(entry.lastUse, slot.lastUse) : entry.lastUse;
+  return slot.pixels == entry.pixels.get() ? std::max(entry.lastUse, slot.lastUse) : entry.lastUse;
 }
 
 StretchCache::Recent* StretchCache::findKept(const StretchKey& key) {
   Recent& slot = recent(key);
-  if (slot.entry && slot.key == key) return &slot;
+  if (slot.pixels && slot.key == key) return &slot;
   auto at = kept_.find(key);
   if (at == kept_.end()) return nullptr;
   return &remember(key, at->second);
@@ -63,7 +72,7 @@ StretchCache::Found StretchCache::find(const StretchKey& key, PixelView& view) {
   ++clock_;
   if (Recent* kept = findKept(key)) {
     kept->lastUse = clock_;
-    view = kept->view;
+    view = viewOf(key, kept->pixels);
     return Found::Kept;
   }
   const int bpp = bytesPerPixel(key.bitsPerPixel);
@@ -82,10 +91,7 @@ StretchCache::Found StretchCache::find(const StretchKey& key, PixelView& view) {
   if (!entry.pixels) return Found::Never;
   entry.size = size;
   entry.lastUse = clock_;
-  entry.view =
-      PixelView{entry.pixels.get(), static_cast<int>(key.destWidth), static_cast<int>(key.destHeight),
-                static_cast<int>(key.destWidth) * bpp, key.bitsPerPixel};
-  view = entry.view;
+  view = viewOf(key, entry.pixels.get());
   bytes_ += size;
   remember(key, kept_.emplace(key, std::move(entry)).first->second);
   return Found::Make;
@@ -101,7 +107,7 @@ void StretchCache::evictFor(size_t size) {
         oldestUse = use;
       }
     bytes_ -= oldest->second.size;
-    if (Recent& slot = recent(oldest->first); slot.entry == &oldest->second) slot = Recent{};
+    if (Recent& slot = recent(oldest->first); slot.pixels == oldest->second.pixels.get()) slot = Recent{};
     kept_.erase(oldest);
   }
 }

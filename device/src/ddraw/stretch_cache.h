@@ -54,21 +54,21 @@ class StretchCache {
     std::unique_ptr<uint8_t[]> pixels;
     size_t size = 0;
     uint64_t lastUse = 0;  // while in a slot, the slot's is the newer
-    PixelView view;
   };
-  // The kept entry last found under a key, in one slot per hash, with a copy
-  // of its view and its last use: most of a frame's lookups repeat one of the
-  // frame before, and then touch one slot rather than the table and its nodes.
-  struct Recent {
+  // The kept entry last found under a key, in one slot per hash, with its
+  // pixels and its last use: most of a frame's lookups repeat one of the
+  // frame before, and then touch one slot rather than the table and its
+  // nodes. A slot is one cache line, the only one such a lookup reads.
+  struct alignas(64) Recent {
     StretchKey key;
-    Entry* entry = nullptr;
-    PixelView view;
+    uint8_t* pixels = nullptr;  // the entry's, which names it; null for none
     uint64_t lastUse = 0;
   };
+  static_assert(sizeof(Recent) == 64);
   static constexpr size_t kRecentSlots = 1024;
   Recent& recent(const StretchKey& key) { return recent_[recentSlot(key)]; }
   // Puts `entry` in the slot of `key`; the entry it replaces keeps its last use.
-  Recent& remember(const StretchKey& key, Entry& entry);
+  Recent& remember(const StretchKey& key, const Entry& entry);
   uint64_t lastUse(const StretchKey& key, const Entry& entry) const;
   // The slot that holds the entry kept under `key`, or null.
   Recent* findKept(const StretchKey& key);

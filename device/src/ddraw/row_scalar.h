@@ -88,6 +88,11 @@ inline uint32_t mixChannel(uint32_t fg, uint32_t bg, uint32_t coverage) {
   }
 }
 
+// A block of no more bytes than this is not fetched ahead: a small screen's
+// sprites, whose few rows are mostly still cached, and asking for each of
+// them costs more than waiting for the few that are not.
+constexpr int64_t kUnfetchedBlock = 4096;
+
 // Every row of a block through `composeRow(dst, src, n, key)`, each fetched
 // a few rows ahead. The block is copied first: the rows' stores could alias
 // the caller's record, which would have every field read again for each row.
@@ -96,15 +101,16 @@ template <typename Pixel, typename ComposeRow>
                                                     ComposeRow composeRow) {
   const PixelBlock b = block;
   const int bytes = b.n * b.bytesPerPixel;
-  // The rows before the first that the loop fetches, all asked for at once:
-  // a sprite's few rows then wait for memory together, not in turn.
-  for (int r = 0; r < kPrefetchRows && r < b.rows; ++r)
+  const bool fetch = int64_t{b.rows} * bytes > kUnfetchedBlock;
+  // The rows before the first that the loop fetches, all asked for at once,
+  // so that they wait for memory together, not in turn.
+  for (int r = 0; fetch && r < kPrefetchRows && r < b.rows; ++r)
     prefetchBlockRow(b.dest + r * b.destPitch, b.source + r * b.sourcePitch, bytes);
   const std::ptrdiff_t destAhead = kPrefetchRows * b.destPitch, sourceAhead = kPrefetchRows * b.sourcePitch;
   // Offsets rather than pointers, which would point past the pixels after the last row.
   std::ptrdiff_t to = 0, from = 0;
   for (int r = 0; r < b.rows; ++r, to += b.destPitch, from += b.sourcePitch) {
-    if (r + kPrefetchRows < b.rows)
+    if (fetch && r + kPrefetchRows < b.rows)
       prefetchBlockRow(b.dest + to + destAhead, b.source + from + sourceAhead, bytes);
     composeRow(reinterpret_cast<Pixel*>(b.dest + to), reinterpret_cast<const Pixel*>(b.source + from), b.n,
                key);

@@ -388,3 +388,30 @@ TEST(GdiText, EveryPixelOfTheTextIsBlendedAndNoOtherChanges) {
     }
   }
 }
+
+// Strings are kept rendered, and the last one is found again at once: each
+// string must still come in its own size and weight, whatever came before
+// it, and after the cache has been emptied for room.
+TEST(GdiText, EachStringIsRenderedInItsOwnFontWhateverCameBefore) {
+  Display display(16, 240, 320);
+  using device::text::FontSpec;
+  struct Case {
+    FontSpec font;
+    std::string text;
+  };
+  const Case cases[] = {{{11, false}, "Beat"}, {{11, false}, "Beat"}, {{11, true}, "Beat"},
+                        {{22, true}, "Beat"},  {{22, true}, "Bea"},   {{11, false}, "Beat"}};
+  for (int filler = 0; filler < 2; ++filler)
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.text + " " + std::to_string(c.font.emPixels) + (c.font.bold ? " bold" : ""));
+      int advance = 0, height = 0;
+      ASSERT_TRUE(device::text::measure(c.font, c.text, advance, height));
+      const device::text::Coverage* rendered = device::text::render(c.font, c.text);
+      ASSERT_NE(rendered, nullptr);
+      EXPECT_EQ(rendered->advance, advance);
+      EXPECT_EQ(rendered->height, height);
+      // The second time round, each string follows many others.
+      for (int i = 0; filler == 0 && i < 200; ++i)
+        device::text::render(c.font, "filler " + std::to_string(i));
+    }
+}

@@ -42,6 +42,11 @@ struct Faces {
   std::map<std::pair<int, bool>, TTF_Font*> open;
   std::unordered_map<std::string, Coverage> rendered;
   std::string key;  // the last string's, kept for its room
+  // The string rendered last, found again without building its key: a frame
+  // draws the strings of the frame before, and a program mostly one string.
+  FontSpec lastRequest;
+  std::string lastText;
+  const Coverage* last = nullptr;  // in `rendered`, or null
 
   // At exit, so that the faces and fontconfig's tables are not reported as leaks.
   ~Faces() {
@@ -147,6 +152,19 @@ bool renderInto(TTF_Font* font, const std::string& utf8, Coverage& out) {
   return true;
 }
 
+// The cached string, rendered first if need be.
+const Coverage* cachedRender(Faces& f, const FontSpec& request, const std::string& utf8) {
+  TTF_Font* font = fontFor(f, request);
+  if (!font) return nullptr;
+  writeCacheKey(f.key, request, utf8);
+  auto it = f.rendered.find(f.key);
+  if (it != f.rendered.end()) return &it->second;
+  if (f.rendered.size() >= kCachedStrings) f.rendered.clear();
+  Coverage c;
+  if (!renderInto(font, utf8, c)) return nullptr;
+  return &f.rendered.emplace(f.key, std::move(c)).first->second;
+}
+
 }  // namespace
 
 FontSpec defaultSpec(int screenWidth) {
@@ -166,15 +184,12 @@ FontSpec specForHeight(int height, int weight, int screenWidth) {
 const Coverage* render(const FontSpec& request, const std::string& utf8) {
   Faces& f = faces();
   std::lock_guard guard(f.lock);
-  TTF_Font* font = fontFor(f, request);
-  if (!font) return nullptr;
-  writeCacheKey(f.key, request, utf8);
-  auto it = f.rendered.find(f.key);
-  if (it != f.rendered.end()) return &it->second;
-  if (f.rendered.size() >= kCachedStrings) f.rendered.clear();
-  Coverage c;
-  if (!renderInto(font, utf8, c)) return nullptr;
-  return &f.rendered.emplace(f.key, std::move(c)).first->second;
+  if (f.last && f.lastRequest == request && f.lastText == utf8) return f.last;
+  // A failure leaves no last string: the cache may have been emptied for it.
+  f.last = cachedRender(f, request, utf8);
+  f.lastRequest = request;
+  f.lastText = utf8;
+  return f.last;
 }
 
 bool measure(const FontSpec& request, const std::string& utf8, int& advance, int& height) {

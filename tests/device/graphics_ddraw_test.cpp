@@ -459,7 +459,7 @@ TEST(Blt, APlainCopyMarksEveryRowItWritesInBothLayouts) {
     std::vector<std::pair<int, int>> changes;  // row, pixel
     std::vector<int> skipped;                  // rows outside the record of rows that may differ
     std::vector<int> marked;
-    bool newPicture = false;
+    bool writeAll = false;  // known to be a new picture
   };
   // Rows [from, to) but `skip`, and a change to each of them.
   auto range = [](int from, int to, int skip = -1) {
@@ -521,7 +521,7 @@ TEST(Blt, APlainCopyMarksEveryRowItWritesInBothLayouts) {
         if (!skipped(y)) differing.mark(y);
       device::ChangedRows changed(kHeight);
       changed.clear();
-      device::gfx::copyChangedRows(to, from, plan, changed, &differing, c.newPicture);
+      device::gfx::copyChangedRows(to, from, plan, changed, &differing, c.writeAll);
       for (int y = 0; y < kHeight; ++y) {
         for (int x = 0; x < kWidth; ++x)
           ASSERT_EQ(dest[y * kWidth + x], skipped(y)

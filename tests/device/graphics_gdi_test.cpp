@@ -410,8 +410,8 @@ TEST(GdiText, EachStringIsRenderedInItsOwnFontWhateverCameBefore) {
       ASSERT_NE(rendered, nullptr);
       EXPECT_EQ(rendered->advance, advance);
       EXPECT_EQ(rendered->height, height);
+      if (filler == 1) continue;
       // The second time round, each string follows many others.
-      for (int i = 0; filler == 0 && i < 200; ++i)
-        device::text::render(c.font, "filler " + std::to_string(i));
+      for (int i = 0; i < 200; ++i) device::text::render(c.font, "filler " + std::to_string(i));
     }
 }

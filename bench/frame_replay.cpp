@@ -18,8 +18,8 @@
 //              copy at the drawn size), each row where it is drawn.
 // Names read frame/<who>/<config>/<scene> (config: the fixture's order,
 // 480x800 then 240x320, 16 then 32 bits; scene 0 the menu, 1 the playfield);
-// frame_time is per frame. screenshot/<config> saves the last playfield frame
-// as the device's --screenshot does.
+// frame_time is per frame, of a scene already drawn twice. screenshot/<config>
+// saves the last playfield frame as the device's --screenshot does.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -656,11 +656,19 @@ void perFrame(benchmark::State& state, size_t frames) {
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// Each replay draws its scene twice before it is timed, as the game has
+// drawn such frames before: a stretch is kept from its second use, and the
+// time is that of a frame the game draws for minutes, not of its first ones.
+constexpr int kWarmPasses = 2;
+
 void replayOurs(benchmark::State& state) {
   const auto& frames = sceneOf(state);
   Ours ours(configOf(state));
-  for (auto _ : state)
+  const auto scene = [&] {
     for (const std::vector<Op>& ops : frames) ours.frame(ops);
+  };
+  for (int pass = 0; pass < kWarmPasses; ++pass) scene();
+  for (auto _ : state) scene();
   perFrame(state, frames.size());
 }
 
@@ -669,8 +677,11 @@ void replaySdl(benchmark::State& state, bool tuned) {
   const auto refused = refusals(configOf(state), frames);
   Sdl sdl(configOf(state), tuned);
   if (tuned) sdl.prepare(frames);
-  for (auto _ : state)
+  const auto scene = [&] {
     for (size_t i = 0; i < frames.size(); ++i) sdl.frame(frames[i], refused[i]);
+  };
+  for (int pass = 0; pass < kWarmPasses; ++pass) scene();
+  for (auto _ : state) scene();
   perFrame(state, frames.size());
 }
 void replaySdlPlain(benchmark::State& state) {
@@ -765,6 +776,7 @@ void replayFloorOf(benchmark::State& state, Make make) {
   const auto& frames = sceneOf(state);
   const Traffic t = traffic(configOf(state), frames);
   auto floor = make(t);
+  for (int pass = 0; pass < kWarmPasses; ++pass) floor.run();
   for (auto _ : state) {
     floor.run();
     benchmark::ClobberMemory();

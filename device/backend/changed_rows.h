@@ -26,23 +26,37 @@ class ChangedRows {
     std::fill(words_.begin(), words_.end(), ~uint64_t{0});
     if (rows_ % kBits != 0) words_.back() = (uint64_t{1} << (rows_ % kBits)) - 1;
   }
-  // Rows [top, bottom), clamped to the record. Called for every write to a
-  // surface, so a range is marked a word of rows at a time.
-  void mark(int top, int bottom) {
-    top = std::max(top, 0), bottom = std::min(bottom, size());
-    if (top >= bottom) return;
+  // Rows [top, bottom) as the words and masks that mark them in a record of
+  // `rows` rows. A write to a surface marks several records of its height,
+  // and the masks are made once for them all.
+  struct Span {
+    int rows = 0, top = 0, bottom = 0;
+    unsigned first = 1, last = 0;  // none
+    uint64_t head = 0, tail = 0;
+  };
+  static Span span(int rows, int top, int bottom) {
+    Span s{rows, top, bottom};
+    top = std::max(top, 0), bottom = std::min(bottom, rows);
+    if (top >= bottom) return s;
     // Not negative once clamped, so divided as unsigned: a shift, not a division.
     const auto t = static_cast<unsigned>(top), b = static_cast<unsigned>(bottom - 1);
-    const unsigned first = t / kBits, last = b / kBits;
-    const uint64_t head = ~uint64_t{0} << (t % kBits), tail = ~uint64_t{0} >> (kBits - 1 - b % kBits);
-    if (first == last) {
-      words_[first] |= head & tail;
-      return;
-    }
-    words_[first] |= head;
-    for (unsigned w = first + 1; w < last; ++w) words_[w] = ~uint64_t{0};
-    words_[last] |= tail;
+    s.first = t / kBits, s.last = b / kBits;
+    s.head = ~uint64_t{0} << (t % kBits), s.tail = ~uint64_t{0} >> (kBits - 1 - b % kBits);
+    if (s.first == s.last) s.head &= s.tail;
+    return s;
   }
+  // Called for every write to a surface, so a range is marked a word of rows
+  // at a time. A span made for another height is clamped to this one anew.
+  void mark(const Span& s) {
+    if (s.rows != size()) return mark(s.top, s.bottom);
+    if (s.first > s.last) return;
+    words_[s.first] |= s.head;
+    if (s.first == s.last) return;
+    for (unsigned w = s.first + 1; w < s.last; ++w) words_[w] = ~uint64_t{0};
+    words_[s.last] |= s.tail;
+  }
+  // Rows [top, bottom), clamped to the record.
+  void mark(int top, int bottom) { mark(span(size(), top, bottom)); }
   void mark(int row) { mark(row, row + 1); }
   // Every row of `other` that changed changes here; a record of another
   // height (the screen of another session) changes every row.

@@ -61,14 +61,20 @@ TEST_P(ChangedRows, MarksClampedRanges) {
   // (all() true at last).
   const Case steps[] = {{n - 1, n}, {3, 7},   {5, 9},   {3, 7},    {-4, 2}, {n - 7, n + 62}, {8, 8},
                         {12, 10},   {60, 70}, {63, 65}, {64, 128}, {2, 3},  {9, n - 7},      {0, n}};
-  device::ChangedRows record = cleared(n);
+  // A span made for records of another height (a surface's, marked on the
+  // screen's record) marks what the range marks here.
+  device::ChangedRows record = cleared(n), viaTaller = cleared(n), viaShorter = cleared(n);
   Model model(n);
   expectSame(record, model);
   for (const Case& c : steps) {
     SCOPED_TRACE(testing::Message() << "mark " << c.top << ".." << c.bottom);
     record.mark(c.top, c.bottom);
+    viaTaller.mark(device::ChangedRows::span(n + 64, c.top, c.bottom));
+    viaShorter.mark(device::ChangedRows::span(n / 2, c.top, c.bottom));
     model.mark(c.top, c.bottom);
     expectSame(record, model);
+    expectSame(viaTaller, model);
+    expectSame(viaShorter, model);
   }
   record.clear();
   expectSame(record, Model(n));

@@ -155,12 +155,10 @@ void Surface::restamp() {
 }
 
 void Surface::wrote(int top, int bottom) {
-  sinceGiven_.mark(top, bottom);
-  sinceTaken_.mark(top, bottom);
-  if (primary_)
-    device::screenChanges().mark(top, bottom);
-  else
-    sinceCovered_.mark(top, bottom);
+  const ChangedRows::Span rows = ChangedRows::span(height_, top, bottom);
+  sinceGiven_.mark(rows);
+  sinceTaken_.mark(rows);
+  (primary_ ? device::screenChanges() : sinceCovered_).mark(rows);
 }
 
 void Surface::wrote(const ChangedRows& rows) {

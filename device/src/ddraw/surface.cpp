@@ -165,10 +165,7 @@ void Surface::wrote(const ChangedRows& rows) {
   if (!rows.any()) return;
   sinceGiven_.add(rows);
   sinceTaken_.add(rows);
-  if (primary_)
-    device::screenChanges().add(rows);
-  else
-    sinceCovered_.add(rows);
+  (primary_ ? device::screenChanges() : sinceCovered_).add(rows);
 }
 
 Surface::Cover Surface::coverOf(const gfx::BlitPlan& plan, uint64_t stamp, const uint32_t* key,
